@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every system package the build, the tests and the benchmarks need, from Debian.
+# Safe to run any number of times: packages already present are left alone, and the package
+# lists are refreshed only when something is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang
+  qt6-base-dev                       # windows and dialogs (src/ui, src/shell only)
+  libgcrypt20-dev                    # ciphers and key derivation for encrypted tables
+  libbackward-cpp-dev libdw-dev      # call stacks with source file and line
+  libcli11-dev                       # command-line parsing for the tools
+  libgtest-dev libgmock-dev          # unit tests
+  libbenchmark-dev                   # benchmarks (outside ctest)
+  xvfb xauth                         # running the windows headless in tests
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=""; [[ $(id -u) -ne 0 ]] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update
+  $sudo_cmd apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+echo "install-deps: all packages present"
