@@ -1,0 +1,20 @@
+// Reads one value from an INI-style settings file ("[SECTION]" lines, then "Key=Value" lines).
+// Section and key names are matched without regard to ASCII letter case, the first match wins,
+// and blanks around names and values are ignored. A missing file, section or key gives the
+// default. Nothing is raised.
+//
+// Thread safety: as safe as the Env.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace inxbld::install {
+
+std::string ReadSettingsString(platform::Env& env, const std::string& path,
+                               std::string_view section, std::string_view key,
+                               const std::string& default_value);
+
+}  // namespace inxbld::install
