@@ -16,8 +16,7 @@ struct TFileVerInfo {
   bool operator==(const TFileVerInfo&) const = default;
 };
 
-// Builds the record from four numbers, each kept to its low 16 bits as a version resource
-// stores them; the text is made by joining the numbers with "*" and cutting them apart again
+// Builds the record from four numbers; the text is made by joining the numbers with "*" and cutting them apart again
 // with CutToken, then joining the pieces with ".".
 TFileVerInfo MakeFileVerInfo(uint32_t major, uint32_t minor, uint32_t release, uint32_t build);
 // The file's version; a cleared record when it has none or cannot be read.
