@@ -1,0 +1,64 @@
+// HolderProcess: runs platform_holder as a second process for the share-mode tests.
+// The constructor starts it and waits for its one-line answer; the destructor (or Release)
+// closes its stdin, which makes a holding process close the file and exit, and reaps it.
+// Test-only; not thread-safe.
+#pragma once
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+extern char** environ;
+
+namespace inxbld::testing {
+
+class HolderProcess {
+ public:
+  HolderProcess(const std::string& path, const std::string& access, const std::string& share) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string exe = PLATFORM_HOLDER, seconds = "60";
+    std::string a = access, s = share, p = path;
+    char* argv[] = {exe.data(), p.data(), a.data(), s.data(), seconds.data(), nullptr};
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    stdin_ = in[1];
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') answer_ += c;
+    close(out[0]);
+  }
+  ~HolderProcess() { Release(); }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+
+  // "holding", "refused <code>", or "" when the process could not be run.
+  const std::string& answer() const { return answer_; }
+
+  // Lets the process close the file and waits for it to end.
+  void Release() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+    if (pid_ > 0) {
+      int status;
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  std::string answer_;
+};
+
+}  // namespace inxbld::testing

@@ -1,0 +1,52 @@
+// platform_holder PATH ACCESS SHARE SECONDS
+//
+// A second process for the share-mode tests. Opens PATH through the platform Env with ACCESS
+// ("read" or "write") and SHARE ("exclusive", "denywrite" or "shared"), then prints one line:
+//   "holding"         the open succeeded; the file stays open until stdin reaches end of file
+//                     (the test closes its end of the pipe) or SECONDS have passed;
+//   "refused <code>"  the open failed with that error code; the process exits at once.
+// The build stamps this executable with a version record for the version-reading tests.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+using inxbld::platform::AccessMode;
+using inxbld::platform::Disposition;
+using inxbld::platform::Env;
+using inxbld::platform::File;
+using inxbld::platform::ShareMode;
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: platform_holder PATH read|write exclusive|denywrite|shared SECONDS\n");
+    return 2;
+  }
+  const std::string access_text = argv[2], share_text = argv[3];
+  const AccessMode access = access_text == "write" ? AccessMode::kReadWrite : AccessMode::kRead;
+  const ShareMode share = share_text == "exclusive"   ? ShareMode::kExclusive
+                          : share_text == "denywrite" ? ShareMode::kDenyWrite
+                                                      : ShareMode::kShared;
+  // A safety net: a forgotten holder never outlives its test by much.
+  alarm(static_cast<unsigned>(std::atoi(argv[4])));
+
+  std::unique_ptr<File> file;
+  auto status = Env::Default()->OpenFile(argv[1], access, share, Disposition::kOpenExisting, &file);
+  if (!status.ok()) {
+    std::printf("refused %u\n", status.code());
+    std::fflush(stdout);
+    return 0;
+  }
+  std::printf("holding\n");
+  std::fflush(stdout);
+  char buf[64];
+  while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+  }
+  return 0;
+}

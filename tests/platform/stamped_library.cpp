@@ -1,0 +1,10 @@
+// A shared library for the module tests: stamped with a version record by the build, it reports
+// the module name the platform code sees from inside it.
+#include <string>
+
+#include "platform/env.h"
+
+extern "C" __attribute__((visibility("default"))) const char* platform_test_module_name() {
+  static const std::string name = inxbld::platform::Env::Default()->ModuleFileName();
+  return name.c_str();
+}
