@@ -1,0 +1,151 @@
+// The structural index file of a table: every index order of the table, each a B+tree of
+// (key, record number) entries with its own page size. Byte layout: top of index_format.h and
+// docs/dbengine-index-format.md.
+//
+// CMake target: inxbld_dbengine_index (static, position-independent; links
+// inxbld_dbengine_expr, inxbld_dbengine_collation, inxbld_platform).
+//
+// Promises:
+//  * Orders are built in bulk: one scan of the records, keys sorted within the sort budget
+//    (sorted runs merged through temporary files beside the index file above it), pages
+//    written bottom-up past the old end of the file, then one directory and the header written
+//    last and synced. A creation that fails for any reason (expression, duplicate key, I/O)
+//    leaves the file byte-for-byte as it was.
+//  * Unique orders hold each key once; null and the empty text are the same (empty) key.
+//    A duplicate is engine error 7059 naming the order and the key. InsertRecordKeys checks
+//    every unique order before it writes anything.
+//  * Every page and the header carry a checksum; an unknown format version, a short file, a
+//    bad checksum or a structure that does not add up is engine error 5050 naming the file and
+//    the page (block number), never a crash, a hang or a wrong answer.
+//  * Pages are addressed in blocks of 512 bytes; page sizes are 512, 1024, 2048, 4096, 8192.
+//
+// Thread safety: none; one IndexFile per open table, used by one thread at a time. Cursors are
+// invalidated by any change made through the IndexFile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/collation/collation.h"
+#include "dbengine/engine_status.h"
+#include "dbengine/expr/key_expression.h"
+#include "dbengine/record_source.h"
+#include "dbengine/value.h"
+#include "platform/env.h"
+
+namespace inxbld::dbengine::index {
+
+// Order options, as the C API passes them.
+inline constexpr uint32_t kOptionUnique = 1;
+inline constexpr uint32_t kOptionCompound = 2;  // informational: set when the key has ";"
+inline constexpr uint32_t kOptionDescending = 8;
+
+inline constexpr uint32_t kDefaultPageSize = 1024;
+inline constexpr size_t kDefaultSortBudget = 16u << 20;  // bytes of keys sorted in memory
+
+bool IsValidPageSize(uint32_t page_size);
+
+struct OrderInfo {
+  std::string name;        // tag, as created (looked up without regard to letter case)
+  std::string expression;  // key expression text
+  uint32_t options = 0;    // kOption* bits
+  uint32_t page_size = 0;
+  uint32_t key_count = 0;  // entries in the tree
+  uint32_t key_length = 0; // bytes of one key
+};
+
+class IndexFile;
+
+// Walks one order in key order (descending orders: largest value first).
+class Cursor {
+ public:
+  ~Cursor();
+  // Positions on the first entry; AtEnd() when the order is empty.
+  EngineStatus First();
+  // Positions on the first entry whose key is >= key in the order's direction. key holds key
+  // bytes as KeyExpression::Evaluate writes them (not inverted), up to the key length; a
+  // shorter key matches as a prefix.
+  EngineStatus Seek(const std::string& key);
+  // Moves to the next entry. Precondition: !AtEnd().
+  EngineStatus Next();
+  bool AtEnd() const;
+  uint32_t Recno() const;
+  // The stored key of the current entry (inverted for descending orders). Precondition: !AtEnd().
+  std::string Key() const;
+
+ private:
+  friend class IndexFile;
+  struct Impl;
+  explicit Cursor(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+class IndexFile {
+ public:
+  ~IndexFile();
+
+  // Turns file (open for reading and writing) into an empty index file: any content is
+  // discarded, the header written and synced. fields are the table's fields; the collation
+  // sorts character keys. env creates the temporary files of large sorts.
+  static EngineStatus Create(platform::Env* env, std::unique_ptr<platform::File> file,
+                             std::vector<FieldDef> fields,
+                             std::shared_ptr<const collation::Collation> collation,
+                             std::unique_ptr<IndexFile>* out);
+
+  // Opens an existing index file: checks the header and directory and parses every order's
+  // expression. Errors: 5050 (corrupt, truncated, unknown version), 5051 (an expression no
+  // longer fits the fields); *out unchanged.
+  static EngineStatus Open(platform::Env* env, std::unique_ptr<platform::File> file,
+                           std::vector<FieldDef> fields,
+                           std::shared_ptr<const collation::Collation> collation,
+                           std::unique_ptr<IndexFile>* out);
+
+  const std::string& Path() const;
+  // Re-reads header and directory when another handle has changed the file.
+  EngineStatus Refresh();
+
+  // The orders on disk, in creation order.
+  const std::vector<OrderInfo>& Orders() const;
+  // Position of the order named tag (letter case ignored), or -1.
+  int FindOrder(const std::string& tag) const;
+  const expr::KeyExpression& Expression(size_t order) const;
+
+  // Creates order tag over the records of source; an existing tag of that name is replaced
+  // (rebuilt under the new definition, keeping its position). page_size 0 means
+  // kDefaultPageSize. sort_budget: bytes of keys sorted in memory before runs spill to
+  // temporary files. Errors: 5051 expression, 7059 duplicate in a unique order, 5050/I/O
+  // errors; in every failure the file is unchanged.
+  EngineStatus CreateOrder(const std::string& tag, const std::string& expression,
+                           uint32_t options, uint32_t page_size, RecordSource& source,
+                           size_t sort_budget = kDefaultSortBudget);
+
+  // Rebuilds every order with the given page size (0: each keeps its own) in one scan of
+  // source. Without orders: success, nothing written. Failure leaves the file unchanged.
+  EngineStatus ReindexAll(uint32_t page_size, RecordSource& source,
+                          size_t sort_budget = kDefaultSortBudget);
+
+  // Adds the keys of a new record to every order. A duplicate in a unique order is 7059 and
+  // nothing is written.
+  EngineStatus InsertRecordKeys(uint32_t recno, const RecordView& record);
+  // Removes the keys record (as it was indexed) had in every order. A missing entry is 5050.
+  EngineStatus DeleteRecordKeys(uint32_t recno, const RecordView& record);
+
+  // A cursor over order. Precondition: order < Orders().size().
+  EngineStatus OpenCursor(size_t order, std::unique_ptr<Cursor>* out);
+
+  // Checks every order against source: each visible record has its key, no other entries,
+  // keys in order, unique orders without duplicates, pages sound. Each problem found is one
+  // line in *problems (order named). Returns non-ok only when the check itself cannot run.
+  EngineStatus Verify(RecordSource& source, std::vector<std::string>* problems);
+
+  struct Impl;
+
+ private:
+  explicit IndexFile(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace inxbld::dbengine::index
