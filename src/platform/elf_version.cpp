@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace inxbld::platform {
 
@@ -14,25 +16,40 @@ namespace {
 
 constexpr char kMagic[8] = {'F', 'I', 'L', 'E', 'V', 'E', 'R', '1'};
 constexpr size_t kRecordSize = 24;
-constexpr uint64_t kMaxImage = 1ull << 30;
 
-// Bounds-checked little/big-endian reads from the image.
+// Reads n bytes at an offset of the image into out; false when they are not all there.
+using ReadAt = std::function<bool(uint64_t at, size_t n, char* out)>;
+
+// Bounds-checked little/big-endian integers from the image. A failed read sticks: every later
+// value is 0 and ok() turns false.
 class Reader {
  public:
-  Reader(std::string_view image, bool big_endian) : image_(image), big_(big_endian) {}
-  bool Has(uint64_t at, uint64_t n) const { return at <= image_.size() && n <= image_.size() - at; }
-  uint64_t Get(uint64_t at, int bytes) const {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-      const auto b = static_cast<uint8_t>(image_[at + (big_ ? i : bytes - 1 - i)]);
-      v = (v << 8) | b;
+  Reader(const ReadAt& read, uint64_t size, bool big_endian)
+      : read_(read), size_(size), big_(big_endian) {}
+  bool Has(uint64_t at, uint64_t n) const { return at <= size_ && n <= size_ - at; }
+  uint64_t Get(uint64_t at, int bytes) {
+    unsigned char b[8] = {};
+    if (!Has(at, static_cast<uint64_t>(bytes)) ||
+        !read_(at, static_cast<size_t>(bytes), reinterpret_cast<char*>(b))) {
+      ok_ = false;
+      return 0;
     }
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | b[big_ ? i : bytes - 1 - i];
     return v;
   }
+  bool Equals(uint64_t at, std::string_view text) {
+    std::string got(text.size(), '\0');
+    if (!Has(at, text.size()) || !read_(at, text.size(), got.data())) return false;
+    return got == text;
+  }
+  bool ok() const { return ok_; }
 
  private:
-  std::string_view image_;
+  const ReadAt& read_;
+  uint64_t size_;
   bool big_;
+  bool ok_ = true;
 };
 
 struct Section {
@@ -40,15 +57,16 @@ struct Section {
   uint32_t type;
 };
 
-}  // namespace
-
-VersionNumbers ParseElfVersionRecord(std::string_view image) {
+VersionNumbers Parse(const ReadAt& read, uint64_t size) {
   VersionNumbers none;
-  if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return none;
-  const bool is64 = image[EI_CLASS] == ELFCLASS64;
-  if (!is64 && image[EI_CLASS] != ELFCLASS32) return none;
-  if (image[EI_DATA] != ELFDATA2LSB && image[EI_DATA] != ELFDATA2MSB) return none;
-  const Reader r(image, image[EI_DATA] == ELFDATA2MSB);
+  char ident[EI_NIDENT];
+  if (size < EI_NIDENT || !read(0, EI_NIDENT, ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
+    return none;
+  }
+  const bool is64 = ident[EI_CLASS] == ELFCLASS64;
+  if (!is64 && ident[EI_CLASS] != ELFCLASS32) return none;
+  if (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB) return none;
+  Reader r(read, size, ident[EI_DATA] == ELFDATA2MSB);
   const int word = is64 ? 8 : 4;
   const uint64_t header_size = is64 ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
   if (!r.Has(0, header_size)) return none;
@@ -59,7 +77,9 @@ VersionNumbers ParseElfVersionRecord(std::string_view image) {
   const uint64_t shnum = r.Get(is64 ? 0x3C : 0x30, 2);
   const uint64_t shstrndx = r.Get(is64 ? 0x3E : 0x32, 2);
   const uint64_t min_entry = is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
-  if (shoff == 0 || shnum == 0 || shentsize < min_entry || shstrndx >= shnum) return none;
+  if (!r.ok() || shoff == 0 || shnum == 0 || shentsize < min_entry || shstrndx >= shnum) {
+    return none;
+  }
   if (!r.Has(shoff, shnum * shentsize)) return none;
 
   auto section = [&](uint64_t i) {
@@ -72,46 +92,59 @@ VersionNumbers ParseElfVersionRecord(std::string_view image) {
     return s;
   };
   const Section names = section(shstrndx);
-  if (!r.Has(names.offset, names.size)) return none;
-  const std::string_view wanted = ".fileversion";
+  if (!r.ok() || !r.Has(names.offset, names.size)) return none;
+  const std::string_view wanted(".fileversion\0", 13);
 
   for (uint64_t i = 0; i < shnum; ++i) {
     const Section s = section(i);
-    if (s.name >= names.size || names.size - s.name < wanted.size() + 1) continue;
-    const uint64_t at = names.offset + s.name;
-    if (image.substr(at, wanted.size()) != wanted || image[at + wanted.size()] != '\0') continue;
+    if (!r.ok()) return none;
+    if (s.name >= names.size || names.size - s.name < wanted.size()) continue;
+    if (!r.Equals(names.offset + s.name, wanted)) continue;
     if (s.type == SHT_NOBITS || s.size < kRecordSize || !r.Has(s.offset, kRecordSize)) return none;
-    if (std::memcmp(image.data() + s.offset, kMagic, sizeof kMagic) != 0) return none;
+    if (!r.Equals(s.offset, std::string_view(kMagic, sizeof kMagic))) return none;
     // The numbers are little-endian whatever the header's byte order.
-    const Reader le(image, false);
+    Reader le(read, size, false);
     VersionNumbers v;
     v.major = static_cast<uint32_t>(le.Get(s.offset + 8, 4));
     v.minor = static_cast<uint32_t>(le.Get(s.offset + 12, 4));
     v.release = static_cast<uint32_t>(le.Get(s.offset + 16, 4));
     v.build = static_cast<uint32_t>(le.Get(s.offset + 20, 4));
-    return v;
+    return le.ok() ? v : none;
   }
   return none;
+}
+
+}  // namespace
+
+VersionNumbers ParseElfVersionRecord(std::string_view image) {
+  const ReadAt read = [image](uint64_t at, size_t n, char* out) {
+    if (at > image.size() || n > image.size() - at) return false;
+    std::memcpy(out, image.data() + at, n);
+    return true;
+  };
+  return Parse(read, image.size());
 }
 
 VersionNumbers ReadElfVersionRecord(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  std::string image;
+  VersionNumbers v;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxImage) {
-    image.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < image.size()) {
-      const ssize_t n = pread(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    image.resize(done);
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const ReadAt read = [fd](uint64_t at, size_t n, char* out) {
+      size_t done = 0;
+      while (done < n) {
+        const ssize_t got = pread(fd, out + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+      }
+      return true;
+    };
+    v = Parse(read, static_cast<uint64_t>(st.st_size));
   }
   close(fd);
-  return ParseElfVersionRecord(image);
+  return v;
 }
 
 }  // namespace inxbld::platform

@@ -8,10 +8,11 @@
 //   16      4     release
 //   20      4     build
 //
-// The file is parsed, never loaded: ELF header, section headers, section-name string table,
-// then the section. ELF32 and ELF64, little- and big-endian headers are understood. Any file
-// that is missing, truncated, not ELF, lacks the section or holds a bad magic gives empty
-// numbers; every offset is checked against the file size first, so garbage cannot crash it.
+// The file is parsed, never loaded: only the ELF header, the section headers, the section-name
+// string table and the section itself are read. ELF32 and ELF64 with little- or big-endian
+// headers are understood. A file that is missing, truncated, not ELF, lacks the section or holds
+// a bad magic gives empty numbers; every offset is checked against the file size before it is
+// read, so garbage cannot crash the reader.
 // Thread-safe.
 #pragma once
 
@@ -25,7 +26,7 @@ namespace inxbld::platform {
 // The version record in an ELF image held in memory.
 VersionNumbers ParseElfVersionRecord(std::string_view image);
 
-// The version record of the file at path (read whole; executables are small).
+// The version record of the file at path.
 VersionNumbers ReadElfVersionRecord(const std::string& path);
 
 }  // namespace inxbld::platform
