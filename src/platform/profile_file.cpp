@@ -219,10 +219,9 @@ Status ProfileFile::Load(Env& env, const std::string& path, ProfileFile* out) {
   return Status::Ok();
 }
 
-const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
-  name = Trim(name);
-  if (name.empty()) return nullptr;
-  for (const Section& section : sections_) {
+const ProfileFile::Section* ProfileFile::FindSection(std::string_view name, bool trim) const {
+  if (trim) name = Trim(name);
+  for (const Section& section : sections_) {  // "" finds sections_[0], the lines before any
     if (NamesEqual(section.name, name)) return &section;
   }
   return nullptr;
@@ -237,7 +236,7 @@ std::vector<std::string> ProfileFile::SectionNames() const {
 }
 
 std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
-  const Section* found = FindSection(section);
+  const Section* found = FindSection(section, /*trim=*/false);
   if (found == nullptr) return {};
   std::vector<const std::string*> names;
   for (const Entry& entry : found->entries) {
@@ -249,7 +248,7 @@ std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
 
 std::optional<std::string> ProfileFile::ReadString(std::string_view section,
                                                    std::string_view key) const {
-  const Section* found = FindSection(section);
+  const Section* found = FindSection(section, /*trim=*/true);
   key = Trim(key);
   if (found == nullptr || key.empty()) return std::nullopt;
   for (const Entry& entry : found->entries) {
@@ -270,7 +269,7 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
 
 std::vector<std::string> ProfileFile::SectionLines(std::string_view section) const {
   std::vector<std::string> lines;
-  const Section* found = FindSection(section);
+  const Section* found = FindSection(section, /*trim=*/false);
   if (found == nullptr) return lines;
   for (const Entry& entry : found->entries) {
     if (!entry.name.empty() && entry.name.front() == ';') continue;
@@ -280,7 +279,8 @@ std::vector<std::string> ProfileFile::SectionLines(std::string_view section) con
 }
 
 bool ProfileFile::HasSection(std::string_view section) const {
-  return FindSection(section) != nullptr;
+  return !section.empty() && std::any_of(sections_.begin() + 1, sections_.end(),
+                                         [&](const Section& s) { return NamesEqual(s.name, section); });
 }
 
 }  // namespace inxbld::platform

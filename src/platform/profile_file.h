@@ -22,10 +22,12 @@
 //  * An entry with an empty name ("=value") ends the key list where it stands; a second such
 //    entry right after it is dropped altogether.
 //  * A NUL byte ends the name or value it falls in (the line itself goes on to CR/LF).
-//  * Names are matched without regard to ASCII letter case (bytes above 127 must be equal),
-//    after dropping blanks around the name asked for. The first match wins, both among
-//    duplicate sections (a later duplicate is listed but its entries are never seen) and among
-//    duplicate entries of one section.
+//  * Names are matched without regard to ASCII letter case (bytes above 127 must be equal).
+//    The first match wins, both among duplicate sections (a later duplicate is listed but its
+//    entries are never seen) and among duplicate entries of one section.
+//  * Reading a value drops blanks around the section and key names asked for; listing keys and
+//    reading a section's lines take the section name as given (" A " does not find [A]).
+//    The empty section name stands for the lines before the first section header.
 //  * A value whose first and last characters are the same quote (" or ') and that has at least
 //    two characters loses that pair; at most kMaxValueLength characters are returned.
 //  * The list of section names and the list of key names of one section are each read into a
@@ -67,13 +69,14 @@ class ProfileFile {
   // Section names in file order, duplicates included, as the list buffer returns them.
   std::vector<std::string> SectionNames() const;
 
-  // Key names (entries with a value, comments left out) of the first section named section,
-  // in file order and as the list buffer returns them; empty when there is no such section.
+  // Key names (entries with a value, comments left out) of the first section named section
+  // (taken as given), in file order and as the list buffer returns them; empty when there is
+  // no such section.
   std::vector<std::string> KeyNames(std::string_view section) const;
 
-  // The value of the first entry named key in the first section named section, quotes removed
-  // and cut to kMaxValueLength; nullopt when the section, the entry or its "=" is missing, or
-  // when key is empty.
+  // The value of the first entry named key in the first section named section (both without
+  // their surrounding blanks), quotes removed and cut to kMaxValueLength; nullopt when the
+  // section, the entry or its "=" is missing, or when key is empty.
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
 
   // As above, with default_value returned when the value is missing. Windows returns the
@@ -81,12 +84,13 @@ class ProfileFile {
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
 
-  // The raw entries of the first section named section, in file order: "name=value" for an
-  // entry with "=", the name alone for one without; comments left out, quotes kept. Not cut to
-  // any buffer size.
+  // The raw entries of the first section named section (taken as given), in file order:
+  // "name=value" for an entry with "=", the name alone for one without; comments left out,
+  // quotes kept. Not cut to any buffer size.
   std::vector<std::string> SectionLines(std::string_view section) const;
 
-  // True when a section of that name exists (even without entries).
+  // True when SectionNames lists a section of that name (letter case ignored), even an empty
+  // one. Blanks count: " A " is not [A].
   bool HasSection(std::string_view section) const;
 
  private:
@@ -99,7 +103,8 @@ class ProfileFile {
     std::vector<Entry> entries;
   };
 
-  const Section* FindSection(std::string_view name) const;
+  // The first section whose name equals name (letter case ignored); nullptr when none.
+  const Section* FindSection(std::string_view name, bool trim) const;
 
   // sections_[0] holds the lines before the first section header; its name is empty.
   std::vector<Section> sections_;

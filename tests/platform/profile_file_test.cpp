@@ -58,9 +58,11 @@ std::string DumpKeys(const ProfileFile& file) {
   return out;
 }
 
-// tools/profile-oracle-ext's dump: the raw lines of each section and a default's blanks.
+// tools/profile-oracle-ext's dump: the raw lines before the first section and of each section,
+// and a default's blanks.
 std::string DumpLines(const ProfileFile& file) {
-  std::string out;
+  std::string out = "top\n";
+  for (const std::string& line : file.SectionLines("")) out += "  line <" + Escape(line) + ">\n";
   for (const std::string& section : file.SectionNames()) {
     out += "section <" + Escape(section) + ">\n";
     for (const std::string& line : file.SectionLines(section)) {
@@ -162,7 +164,8 @@ TEST(ProfileLookupTest, ReadString) {
       {"Tables", "Missing", std::nullopt},
       {"Empty", "Items.ADT", std::nullopt},
       {"Missing", "Items.ADT", std::nullopt},
-      {"", "top", std::nullopt},                     // the lines before any section
+      {"", "top", "before any section"},             // the lines before any section
+      {" ", "top", "before any section"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.want, file.ReadString(c.section, c.key)) << c.section << " / " << c.key;
@@ -176,7 +179,11 @@ TEST(ProfileLookupTest, SectionsAndKeys) {
             file.KeyNames("tables"));
   EXPECT_TRUE(file.KeyNames("Empty").empty());
   EXPECT_TRUE(file.KeyNames("Missing").empty());
-  EXPECT_TRUE(file.HasSection(" EMPTY "));
+  EXPECT_TRUE(file.KeyNames(" Tables ").empty());  // only a value read drops the blanks
+  EXPECT_TRUE(file.SectionLines(" Tables ").empty());
+  EXPECT_EQ((std::vector<std::string>{"top"}), file.KeyNames(""));
+  EXPECT_TRUE(file.HasSection("EMPTY"));
+  EXPECT_FALSE(file.HasSection(" Empty "));
   EXPECT_FALSE(file.HasSection("Missing"));
   EXPECT_FALSE(file.HasSection(""));
   EXPECT_EQ((std::vector<std::string>{"Items.ADT=RECID*ixUnique", "NoValue", "NoValue=hidden",
