@@ -73,9 +73,10 @@ void DropRecordLocks(int fd) {
 
 bool IsConflict(int err) { return err == EAGAIN || err == EACCES; }
 
-// True when the file system takes no record locks; the in-process table then stands alone.
+// True when the file system takes no record locks (or, like some network file systems, takes
+// flock only on descriptors open for writing); the in-process table then stands alone.
 bool LocksUnsupported(int err) {
-  return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS;
+  return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF;
 }
 
 // Holds flock(LOCK_EX) on fd while alive. The gate is held only for a few system calls, so it
@@ -175,7 +176,8 @@ Status ClaimShare(int fd, const std::string& path, AccessMode access, ShareMode 
       }
     } else if (!LocksUnsupported(gate.error())) {
       if (claims.Empty()) Table().erase(key);
-      return PosixError(path, gate.error());
+      return IsConflict(gate.error()) ? Fail(kErrorSharingViolation, path)
+                                      : PosixError(path, gate.error());
     }
   }
   Count(&claims, access, share, +1);

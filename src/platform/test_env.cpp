@@ -51,7 +51,7 @@ void TestEnv::SetTickCount(uint32_t ticks) {
   std::lock_guard<std::mutex> lock(mu_);
   ticks_ = ticks;
 }
-const std::vector<uint32_t> TestEnv::Sleeps() const {
+std::vector<uint32_t> TestEnv::Sleeps() const {
   std::lock_guard<std::mutex> lock(mu_);
   return sleeps_;
 }

@@ -41,7 +41,7 @@ class TestEnv : public EnvWrapper {
   // --- clock -------------------------------------------------------------------------------
   void SetNow(DateTime now);
   void SetTickCount(uint32_t ticks);
-  const std::vector<uint32_t> Sleeps() const;  // every SleepMs request, in order
+  std::vector<uint32_t> Sleeps() const;  // every SleepMs request, in order
   uint32_t TotalSleptMs() const;
 
   // --- system facts --------------------------------------------------------------------------
