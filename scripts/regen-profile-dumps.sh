@@ -12,11 +12,27 @@ data=$root/tests/data/profile
 oracle=${PROFILE_ORACLE:-/work/shared/tools/profile-oracle}/run.sh
 ext=$root/tools/profile-oracle-ext/run.sh
 
+# Prints one tool's dump of one file (without the tool's '== FILE' line). Wine now and then
+# dies quietly on a loaded machine and prints nothing, so a dump counts only when two runs agree
+# and, for the lines dump, when it has its opening "top" line.
+dump() {
+  local tool=$1 ini=$2 want_top=$3 a b
+  for _ in 1 2 3 4; do
+    a=$(bash "$tool" "$ini" | tail -n +2)
+    b=$(bash "$tool" "$ini" | tail -n +2)
+    if [[ $a == "$b" && ( $want_top == no || ${a%%$'\n'*} == top ) ]]; then
+      [[ -n $a ]] && printf '%s\n' "$a"
+      return 0
+    fi
+  done
+  echo "no stable dump of $ini from $tool" >&2
+  return 1
+}
+
 python3 "$data/make_corpus.py"
 for ini in "$data"/*.ini; do
   base=${ini%.ini}
-  # Each tool prints a '== FILE' line before the dump; the expected files hold the dump only.
-  bash "$oracle" "$ini" | tail -n +2 > "$base.expected"
-  bash "$ext" "$ini" | tail -n +2 > "$base.lines.expected"
+  dump "$oracle" "$ini" no > "$base.expected"
+  dump "$ext" "$ini" yes > "$base.lines.expected"
 done
 echo "regenerated $(ls "$data"/*.ini | wc -l) dumps in $data"

@@ -32,33 +32,48 @@ void AppendCp1252(char32_t cp, std::string* out) {
   out->push_back('?');
 }
 
-// Decodes UTF-8; every byte that does not start a well-formed sequence becomes one '?'.
+// Decodes UTF-8. A character beyond U+FFFF takes two UTF-16 units and so becomes "??". An
+// ill-formed sequence becomes one '?' per maximal ill-formed part: the lead byte with the
+// continuation bytes that could still have completed it (an encoded surrogate, ED A0..BF,
+// counts its first two bytes).
 std::string Utf8ToCp1252(std::string_view in) {
   std::string out;
   out.reserve(in.size());
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
   size_t i = 0;
   while (i < in.size()) {
-    const auto b0 = static_cast<unsigned char>(in[i]);
-    size_t len = b0 < 0x80 ? 1 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3
-                             : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
-    char32_t cp = len == 1 ? b0 : len == 2 ? b0 & 0x1F : len == 3 ? b0 & 0x0F : b0 & 0x07;
-    bool ok = len != 0 && i + len <= in.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      const auto b = static_cast<unsigned char>(in[i + k]);
-      ok = (b & 0xC0) == 0x80;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are malformed too.
-    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF))) {
-      ok = false;
-    }
-    if (!ok) {
-      out.push_back('?');
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+      out.push_back(static_cast<char>(b0));
       ++i;
       continue;
     }
-    AppendCp1252(cp, &out);
+    const size_t len = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                       : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 0;
+    // The range the second byte must fall in (it is narrower after E0, F0 and F4).
+    const unsigned char lo = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    char32_t cp = b0 & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    size_t k = 1;
+    for (; len != 0 && k < len && i + k < in.size(); ++k) {
+      const unsigned char b = byte(i + k);
+      if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (b & 0x3F);
+      if (k == 1 && b0 == 0xED && b >= 0xA0) {  // a surrogate: never a character
+        k = 2;
+        break;
+      }
+    }
+    if (len == 0 || k < len) {
+      out.push_back('?');
+      i += std::max<size_t>(k, 1);
+      continue;
+    }
+    if (cp > 0xFFFF) {
+      out += "??";
+    } else {
+      AppendCp1252(cp, &out);
+    }
     i += len;
   }
   return out;
@@ -79,7 +94,7 @@ std::string Utf16ToCp1252(std::string_view in, bool big_endian) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 2 < n) {
       const char16_t low = unit(i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        out.push_back('?');  // beyond the Basic Multilingual Plane: never in Windows-1252
+        out += "??";  // a character beyond U+FFFF, one '?' for each of its two units
         i += 2;
         continue;
       }

@@ -108,6 +108,20 @@ write('headers.ini',
       '[ ]\n'
       'k=9\n')
 
+write('brackets.ini',
+      '[;A]\n'
+      'k=1\n'
+      ';[B]\n'
+      'k=2\n'
+      '[C];not a comment either\n'
+      'k=3\n'
+      'mid=a\x1ab\n'
+      '\x1a\n'
+      '[D]\n'
+      'k=4\n'
+      '#[E]\n'
+      'k=5\n')
+
 write('duplicates.ini',
       '[Dup]\n'
       'k=first\n'
@@ -141,6 +155,28 @@ write('bom_utf8.ini', b'\xef\xbb\xbf[A]\nk=\xc3\xa9\xe2\x82\xac\xc5\xa0\n'
 write('bom_utf16le.ini', '\ufeff[A]\r\nk=\u00e9\u20ac\u0160\r\nhebrew=\u05d0\r\n'.encode('utf-16-le'))
 write('bom_utf16be.ini', '\ufeff[A]\r\nk=\u00e9\u20ac\r\n'.encode('utf-16-be'))
 write('bom_only.ini', b'\xef\xbb\xbf')
+# Ill-formed and awkward UTF-8 and UTF-16. (Characters that Windows maps to a look-alike, such as
+# U+0100 to "A" or U+3000 to a blank, are left out: the reader turns them into '?'.)
+write('bom_utf8_edges.ini',
+      b'\xef\xbb\xbf[A]\n'
+      b'beyond_bmp=x\xf0\x9f\x98\x80y\n'
+      b'truncated=x\xe2\x82y\n'
+      b'truncated_at_end=\xe2\x82\n'
+      b'c1=x\xc2\x80\xc2\x81\xc2\x9fy\n'
+      b'overlong=x\xc0\xafy\n'
+      b'surrogate=x\xed\xa0\x80y\n'
+      b'lone_continuation=x\x80y\n'
+      b'too_big=x\xf5\x80y\n'
+      b'nbsp=\xc2\xa0v\xc2\xa0\n'
+      b'next_line=\xc2\x85v\xc2\x85\n'
+      b'[\xc3\xa9t\xc3\xa9]\n\xc3\x89=upper\n\xc3\xa9=lower\n'
+      b'last=no newline\xe2')
+write('bom_utf16le_edges.ini',
+      '\ufeff[A]\r\nbeyond_bmp=x\U0001F600y\r\nlone=x\ud800y\r\nlone_low=x\udc00y\r\n'
+      'c1=x\u0080\u0081y\r\nnbsp=\u00a0v\u00a0\r\nlf_only=1\nlone_cr=2\rend=3\r\n'
+      .encode('utf-16-le', 'surrogatepass'))
+# (An odd last byte is left out: Windows pairs it with an undefined byte; the reader drops it.)
+
 write('utf16_without_bom.ini', '[A]\r\nk=v\r\n'.encode('utf-16-le'))
 write('nul_bytes.ini',
       b'[A]\nk=a \x00b\nm\x00n=2\n"q"=\x00"x"\nz=1\n[B\x00C]\nn=1\n[\x00]\nhidden=1\n[D]\nk=x\n')
