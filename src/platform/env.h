@@ -52,6 +52,7 @@ inline constexpr uint32_t kErrorProcNotFound = 127;
 inline constexpr uint32_t kErrorDirNotEmpty = 145;
 inline constexpr uint32_t kErrorAlreadyExists = 183;
 inline constexpr uint32_t kErrorNoMoreFiles = 18;
+inline constexpr uint32_t kErrorNotSameDevice = 17;  // a folder cannot move to another disk
 inline constexpr uint32_t kErrorConnectionRefused = 1225;  // nobody listens on the port
 
 // Who else may open a file while this handle is open.

@@ -129,6 +129,47 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// Moves a regular file to another file system: copies it to a new file (refusing an existing
+// target), makes the copy durable, then removes the original. On failure the partial copy is
+// removed and the original stays. Returns 0 or the errno.
+int CopyThenDelete(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st;
+  int err = fstat(in, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EXDEV);
+  if (err != 0) {
+    close(in);
+    return err;
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    const int err = errno;
+    close(in);
+    return err;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) err = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && err == 0;) {
+      const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno != EINTR) err = errno;
+      if (w > 0) done += w;
+    }
+    if (err != 0) break;
+  }
+  if (err == 0 && fsync(out) != 0) err = errno;
+  if (close(out) != 0 && err == 0) err = errno;
+  close(in);
+  if (err == 0 && unlink(from.c_str()) != 0) err = errno;
+  if (err != 0) unlink(to.c_str());
+  return err;
+}
+
 }  // namespace
 
 Status PosixEnv::OpenFile(const std::string& path, AccessMode access, ShareMode share,
@@ -158,10 +199,11 @@ Status PosixEnv::MoveFile(const std::string& from, const std::string& to) {
   if (lstat(from.c_str(), &st) != 0) return PathError(from, errno);
   if (lstat(to.c_str(), &st) == 0) return Fail(kErrorAlreadyExists, to);
   return WithFileUnused(from, [&] {
-    const int err = RenameNoReplace(from, to);
+    int err = RenameNoReplace(from, to);
+    if (err == EXDEV) err = CopyThenDelete(from, to);
     if (err == 0) return Status::Ok();
     if (err == EEXIST) return Fail(kErrorAlreadyExists, to);
-    if (err == EXDEV) return Fail(kErrorAccessDenied, from + " -> " + to);
+    if (err == EXDEV) return Fail(kErrorNotSameDevice, from + " -> " + to);
     if (err == ENOENT && !IsFolder(ParentOf(to))) return Fail(kErrorPathNotFound, to);
     return PosixError(from, err);
   });

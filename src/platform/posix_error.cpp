@@ -44,6 +44,8 @@ uint32_t WindowsErrorFromErrno(int err) {
       return kErrorDiskFull;
     case ENAMETOOLONG:
       return kErrorInvalidName;
+    case EXDEV:
+      return kErrorNotSameDevice;
     case ECONNREFUSED:
       return kErrorConnectionRefused;
     default:
@@ -67,6 +69,8 @@ std::string WindowsErrorText(uint32_t code) {
       return "Not enough memory resources are available to process this command.";
     case kErrorWriteProtect:
       return "The media is write protected.";
+    case kErrorNotSameDevice:
+      return "The system cannot move the file to a different disk drive.";
     case kErrorNoMoreFiles:
       return "There are no more files.";
     case kErrorSharingViolation:

@@ -1,5 +1,7 @@
 // Files, attributes, folders and directory search of the real Env.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -190,6 +192,25 @@ TEST_F(FilesTest, MoveFileRenamesButNeverReplaces) {
   ASSERT_TRUE(env->MoveFile(from, dir.Path("c.txt")).ok());
   EXPECT_FALSE(env->FileExists(from));
   EXPECT_EQ(ReadWholeFile(dir.Path("c.txt")), "A");
+}
+
+TEST_F(FilesTest, MoveFileToAnotherFileSystemCopiesThenDeletes) {
+  struct stat here, shm;
+  if (stat(dir.path().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 ||
+      here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string from = dir.WriteFile("big.adt", std::string(200000, 'r') + "end");
+  const std::string to = "/dev/shm/inxbld-move-" + std::to_string(getpid()) + ".adt";
+  ASSERT_TRUE(env->MoveFile(from, to).ok());
+  EXPECT_FALSE(env->FileExists(from));
+  EXPECT_EQ(ReadWholeFile(to), std::string(200000, 'r') + "end");
+
+  // Back again, onto an existing name: refused, nothing lost.
+  dir.WriteFile("big.adt", "other");
+  EXPECT_EQ(env->MoveFile(to, from).code(), kErrorAlreadyExists);
+  EXPECT_EQ(ReadWholeFile(from), "other");
+  EXPECT_TRUE(env->DeleteFile(to).ok());
 }
 
 TEST_F(FilesTest, FoldersAreCreatedAndDeletedOneAtATime) {
