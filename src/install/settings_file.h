@@ -1,7 +1,8 @@
-// Reads one value from an INI-style settings file ("[SECTION]" lines, then "Key=Value" lines).
-// Section and key names are matched without regard to ASCII letter case, the first match wins,
-// and blanks around names and values are ignored. A missing file, section or key gives the
-// default. Nothing is raised.
+// Reads one value from an INI-style settings file ("[SECTION]" lines, then "Key=Value" lines)
+// by the Windows profile rules (platform/profile_file.h): section and key names are matched
+// without regard to ASCII letter case, the first match wins, blanks around names and values are
+// dropped and a pair of enclosing quotes is removed. A missing or unreadable file, a missing
+// section or key gives the default. Nothing is raised.
 //
 // Thread safety: as safe as the Env.
 #pragma once

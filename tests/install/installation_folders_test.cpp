@@ -160,6 +160,13 @@ class WindowsNamesEnv : public platform::EnvWrapper {
   std::string FindCaseInsensitive(const std::string& path) override { return path; }
   bool FileExists(const std::string&) override { return false; }
   bool FolderExists(const std::string&) override { return false; }
+  platform::Status OpenFile(const std::string& path, platform::AccessMode, platform::ShareMode,
+                            platform::Disposition, std::unique_ptr<platform::File>*) override {
+    return platform::Status::Error(platform::kErrorFileNotFound, path);
+  }
+  platform::Status GetAttributes(const std::string& path, platform::FileAttributes*) override {
+    return platform::Status::Error(platform::kErrorFileNotFound, path);
+  }
 
  private:
   std::string exe_;
