@@ -15,11 +15,19 @@ void Erase(std::vector<T*>& v, const T* p) {
   v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
 
-// True when control is owner itself or is owned (directly or further down) by it.
-bool OwnedBy(const Describable* control, const Describable* owner) {
-  for (int depth = 0; control != nullptr && depth < 1000; ++depth) {
-    if (control == owner) return true;
-    control = control->Describe().owner;
+// True when control is the form itself or belongs to it: owned by it, or placed on it, directly
+// or further down either chain. The walks are bounded in case a chain loops.
+bool BelongsTo(const Describable* control, const Describable* form) {
+  constexpr int kMaxDepth = 10000;
+  int steps = 0;
+  for (const Describable* d = control; d != nullptr && steps < kMaxDepth; ++steps) {
+    if (d == form) return true;
+    d = d->Describe().owner;
+  }
+  steps = 0;
+  for (const Describable* d = control; d != nullptr && steps < kMaxDepth; ++steps) {
+    if (d == form) return true;
+    d = d->Describe().parent;
   }
   return false;
 }
@@ -45,7 +53,7 @@ void FormRegistry::UnregisterForm(Form* form) {
   Erase(forms_, form);
   if (active_form_ == form) active_form_ = nullptr;
   if (main_form_ == form) main_form_ = nullptr;
-  if (active_control_ != nullptr && OwnedBy(active_control_, form)) active_control_ = nullptr;
+  if (active_control_ != nullptr && BelongsTo(active_control_, form)) active_control_ = nullptr;
 }
 
 void FormRegistry::RegisterDataModule(Component* module) {

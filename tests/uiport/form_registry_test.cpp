@@ -108,6 +108,16 @@ TEST_F(FormRegistryTest, UnregisteringAFormClearsEveryReferenceToIt) {
   EXPECT_EQ(registry_.Forms(), std::vector<Form*>{&progress_});
 }
 
+TEST_F(FormRegistryTest, AControlPlacedOnAClosingFormStopsBeingActive) {
+  Component panel("TPanel", "ExtCtrls", "Panel2", nullptr, ComponentKind{.is_control = true});
+  Component button("TButton", "StdCtrls", "Button1", nullptr, ComponentKind{.is_control = true});
+  panel.SetParent(&progress_);  // created in code: no owner, only a parent chain
+  button.SetParent(&panel);
+  registry_.SetActiveControl(&button);
+  registry_.UnregisterForm(&progress_);
+  EXPECT_EQ(registry_.ActiveControl(), nullptr);
+}
+
 TEST_F(FormRegistryTest, UnregisteringAnotherFormKeepsTheActiveControl) {
   Component button("TButton", "StdCtrls", "Button1", &main_, ComponentKind{.is_control = true});
   registry_.SetActiveControl(&button);
