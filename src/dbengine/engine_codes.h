@@ -1,0 +1,32 @@
+// Every engine error number that the engine itself can return, beyond the few shared ones of
+// engine_status.h. docs/dbengine-errors.md gives the meaning of each and when it arises.
+// The codes marked "no-op" mean only that nothing needed doing; callers may ignore them.
+#pragma once
+
+#include <cstdint>
+
+namespace inxbld::dbengine::code {
+
+inline constexpr uint32_t kInvalidHandle = 5018;       // not a handle of the expected kind
+inline constexpr uint32_t kAlreadyDisconnected = 5024; // no-op: connection already closed
+inline constexpr uint32_t kNoFilter = 5037;            // no-op: no filter to clear
+inline constexpr uint32_t kFileNotFound = 5041;        // a table or its folder is missing
+inline constexpr uint32_t kNothingToDo = 5068;         // no-op: already in the asked state
+inline constexpr uint32_t kStatementClosed = 5106;     // no-op: statement already closed
+inline constexpr uint32_t kNoRecordCount = 5117;       // no-op: statement affected no count
+inline constexpr uint32_t kFieldNotFound = 5147;       // column "NAME" is not in the table
+inline constexpr uint32_t kFieldValue = 5148;          // column "NAME": value does not fit
+inline constexpr uint32_t kInvalidFieldSpec = 5149;    // column "NAME": bad definition
+inline constexpr uint32_t kTableInUse = 5035;          // share-mode conflict on open/delete
+inline constexpr uint32_t kInvalidPath = 5040;         // data path is not an existing folder
+inline constexpr uint32_t kIoError = 5045;             // the operating system refused I/O
+inline constexpr uint32_t kInvalidArgument = 5059;     // a null pointer or bad option
+inline constexpr uint32_t kNoLocalEngine = 5156;       // the local engine module is missing
+inline constexpr uint32_t kRemoteSessionRefused = 5185; // test setting only (see errors doc)
+inline constexpr uint32_t kTableExists = 5096;         // create: the file is already there
+inline constexpr uint32_t kUnknownIndex = 5132;        // no order of that name or number
+inline constexpr uint32_t kEngineVersion6316 = 6316;   // test setting only (see errors doc)
+inline constexpr uint32_t kEngineVersion6633 = 6633;   // test setting only (see errors doc)
+inline constexpr uint32_t kSqlParseError = 7209;       // a statement text could not be parsed
+
+}  // namespace inxbld::dbengine::code

@@ -1,0 +1,181 @@
+#include "dbengine/table/table_file.h"
+
+#include "dbengine/table/field_spec.h"
+
+namespace inxbld::dbengine {
+
+EngineStatus FromPlatform(const platform::Status& s, const std::string& what) {
+  switch (s.code()) {
+    case platform::kErrorFileNotFound:
+    case platform::kErrorPathNotFound:
+      return EngineStatus::Error(code::kFileNotFound, what + ": file not found. " + s.message());
+    case platform::kErrorSharingViolation:
+    case platform::kErrorLockViolation:
+      return EngineStatus::Error(code::kTableInUse,
+                                 what + ": the file is in use by another user or program. " +
+                                     s.message());
+    default:
+      return EngineStatus::Error(code::kIoError, what + ": " + s.ToString());
+  }
+}
+
+namespace {
+
+EngineStatus ReadExactly(platform::File* f, uint64_t at, size_t n, std::string* out,
+                         size_t* got) {
+  out->assign(n, '\0');
+  platform::Status s = f->Read(at, n, out->data(), got);
+  if (!s.ok()) return FromPlatform(s, "Reading " + f->Path());
+  out->resize(*got);
+  return EngineStatus::Ok();
+}
+
+}  // namespace
+
+EngineStatus TableFile::Create(platform::Env* env, const std::string& path,
+                               const std::vector<FieldDef>& fields) {
+  EngineStatus v = ValidateFields(fields);
+  if (!v.ok()) return v;
+  std::unique_ptr<platform::File> file;
+  platform::Status s = env->OpenFile(path, platform::AccessMode::kReadWrite,
+                                     platform::ShareMode::kExclusive,
+                                     platform::Disposition::kCreateNew, &file);
+  if (s.code() == platform::kErrorFileExists || s.code() == platform::kErrorAlreadyExists)
+    return EngineStatus::Error(code::kTableExists, "Creating table " + path + ": the file exists.");
+  if (!s.ok()) return FromPlatform(s, "Creating table " + path);
+  const std::string header = EncodeHeader(LayOut(fields));
+  s = file->Write(0, header.data(), header.size());
+  if (s.ok()) s = file->Sync();
+  if (!s.ok()) {
+    file.reset();
+    env->DeleteFile(path);
+    return FromPlatform(s, "Creating table " + path);
+  }
+  return EngineStatus::Ok();
+}
+
+EngineStatus TableFile::Open(platform::Env* env, const std::string& path,
+                             platform::ShareMode share, bool read_only,
+                             std::unique_ptr<TableFile>* out) {
+  std::unique_ptr<TableFile> t(new TableFile());
+  t->path_ = path;
+  t->read_only_ = read_only;
+  platform::Status s = env->OpenFile(
+      path, read_only ? platform::AccessMode::kRead : platform::AccessMode::kReadWrite, share,
+      platform::Disposition::kOpenExisting, &t->file_);
+  if (!s.ok()) return FromPlatform(s, "Opening table " + path);
+  std::string fixed;
+  size_t got = 0;
+  EngineStatus e = ReadExactly(t->file_.get(), 0, kTableHeaderFixed, &fixed, &got);
+  uint32_t length = 0;
+  if (e.ok()) e = PeekHeaderLength(path, fixed, &length);
+  std::string header;
+  if (e.ok()) e = ReadExactly(t->file_.get(), 0, length, &header, &got);
+  if (e.ok()) e = DecodeHeader(path, header, &t->header_);
+  if (e.ok()) e = t->CheckSize();
+  if (!e.ok()) return e;
+  *out = std::move(t);
+  return EngineStatus::Ok();
+}
+
+EngineStatus TableFile::CheckSize() {
+  uint64_t size = 0;
+  platform::Status s = file_->Size(&size);
+  if (!s.ok()) return FromPlatform(s, "Reading " + path_);
+  const uint64_t needed =
+      uint64_t(header_.header_length) + uint64_t(header_.record_count) * header_.record_length;
+  if (size < needed) {
+    const uint64_t whole = size < header_.header_length
+                               ? 0 : (size - header_.header_length) / header_.record_length;
+    return EngineStatus::Error(code::kCorruptFile,
+                               "Table file " + path_ + " is corrupt at record " +
+                                   std::to_string(whole + 1) + ": file too short for " +
+                                   std::to_string(header_.record_count) + " records.");
+  }
+  return EngineStatus::Ok();
+}
+
+EngineStatus TableFile::Refresh() {
+  std::string header;
+  size_t got = 0;
+  EngineStatus e = ReadExactly(file_.get(), 0, header_.header_length, &header, &got);
+  TableHeader fresh;
+  if (e.ok()) e = DecodeHeader(path_, header, &fresh);
+  if (!e.ok()) return e;
+  if (fresh.record_length != header_.record_length || fresh.fields.size() != header_.fields.size())
+    return EngineStatus::Error(code::kCorruptFile,
+                               "Table file " + path_ + " is corrupt at the header: it changed shape.");
+  header_.record_count = fresh.record_count;
+  return CheckSize();
+}
+
+EngineStatus TableFile::Read(uint32_t recno, std::vector<Value>* values, bool* deleted) {
+  if (recno < 1 || recno > header_.record_count)
+    return EngineStatus::Error(code::kInvalidArgument,
+                               "Record " + std::to_string(recno) + " is not in " + path_ + ".");
+  std::string bytes;
+  size_t got = 0;
+  const uint64_t at = header_.header_length + uint64_t(recno - 1) * header_.record_length;
+  EngineStatus e = ReadExactly(file_.get(), at, header_.record_length, &bytes, &got);
+  if (!e.ok()) return e;
+  return DecodeRecord(path_, header_, recno, bytes, deleted, values);
+}
+
+EngineStatus TableFile::WriteCount(uint32_t count) {
+  TableHeader h = header_;
+  h.record_count = count;
+  const std::string bytes = EncodeHeader(h);
+  platform::Status s = file_->Write(0, bytes.data(), bytes.size());
+  if (!s.ok()) return FromPlatform(s, "Writing " + path_);
+  header_.record_count = count;
+  return EngineStatus::Ok();
+}
+
+EngineStatus TableFile::Append(const std::vector<Value>& values, uint32_t* recno) {
+  if (read_only_)
+    return EngineStatus::Error(code::kInvalidArgument, "Table " + path_ + " is open read-only.");
+  const uint32_t n = header_.record_count + 1;
+  const std::string bytes = EncodeRecord(header_, false, values);
+  platform::Status s = file_->Write(
+      header_.header_length + uint64_t(n - 1) * header_.record_length, bytes.data(), bytes.size());
+  if (!s.ok()) return FromPlatform(s, "Writing " + path_);
+  EngineStatus e = WriteCount(n);
+  if (!e.ok()) return e;
+  *recno = n;
+  return EngineStatus::Ok();
+}
+
+EngineStatus TableFile::MarkDeleted(uint32_t recno) {
+  std::vector<Value> values;
+  bool deleted = false;
+  EngineStatus e = Read(recno, &values, &deleted);
+  if (!e.ok() || deleted) return e;
+  const std::string bytes = EncodeRecord(header_, true, values);
+  platform::Status s = file_->Write(
+      header_.header_length + uint64_t(recno - 1) * header_.record_length, bytes.data(),
+      bytes.size());
+  return s.ok() ? EngineStatus::Ok() : FromPlatform(s, "Writing " + path_);
+}
+
+EngineStatus TableFile::Sync() {
+  if (read_only_) return EngineStatus::Ok();
+  platform::Status s = file_->Sync();
+  return s.ok() ? EngineStatus::Ok() : FromPlatform(s, "Syncing " + path_);
+}
+
+EngineStatus TableFile::ForEach(
+    const std::function<EngineStatus(uint32_t, const RecordView&)>& visit) {
+  std::vector<Value> values;
+  bool deleted = false;
+  for (uint32_t n = 1; n <= header_.record_count; ++n) {
+    EngineStatus e = Read(n, &values, &deleted);
+    if (!e.ok()) return e;
+    if (deleted) continue;
+    RecordValues view(&header_.fields, values);
+    e = visit(n, view);
+    if (!e.ok()) return e;
+  }
+  return EngineStatus::Ok();
+}
+
+}  // namespace inxbld::dbengine

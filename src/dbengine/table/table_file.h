@@ -1,0 +1,96 @@
+// One table file opened through the Env with a share mode: its header, reading records by
+// number, appending records and setting the deleted mark. Layout: table_format.h.
+//
+// Promises:
+//  * Every read checks what it reads: a file of unknown version, a header or record failing
+//    its checksum, or a file shorter than its record count says is engine error 5050 naming
+//    the file and the record; never a crash or a wrong value.
+//  * Append writes the record first and the header's record count after it, so a failure
+//    between the two leaves the old count and a record past it that nobody reads.
+//  * The share mode is the file's: kExclusive refuses every other open (this process or
+//    another) and a shared open is refused while someone holds the table exclusively; a
+//    refused open is engine error 5035 (kTableInUse).
+//  * ForEach passes only records without the deleted mark.
+//
+// Thread safety: none; one thread at a time per TableFile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/engine_codes.h"
+#include "dbengine/engine_status.h"
+#include "dbengine/record_source.h"
+#include "dbengine/table/table_format.h"
+#include "platform/env.h"
+
+namespace inxbld::dbengine {
+
+// The values of one record, readable through RecordView.
+class RecordValues : public RecordView {
+ public:
+  RecordValues(const std::vector<FieldDef>* fields, std::vector<Value> values)
+      : fields_(fields), values_(std::move(values)) {}
+  const std::vector<FieldDef>& Fields() const override { return *fields_; }
+  Value Get(size_t field) const override { return values_[field]; }
+  const std::vector<Value>& values() const { return values_; }
+
+ private:
+  const std::vector<FieldDef>* fields_;
+  std::vector<Value> values_;
+};
+
+// Turns a platform failure into the engine error for it: 5041 for a missing file or folder,
+// 5035 for a share-mode conflict, 5045 for anything else. what names the operation and file.
+EngineStatus FromPlatform(const platform::Status& s, const std::string& what);
+
+class TableFile : public RecordSource {
+ public:
+  // Creates a new, empty table at path (fails with 5096 when a file is there; 5149 for bad
+  // fields). The file is written, synced and closed again.
+  static EngineStatus Create(platform::Env* env, const std::string& path,
+                             const std::vector<FieldDef>& fields);
+
+  // Opens path with the given share mode, for reading and writing unless read_only.
+  static EngineStatus Open(platform::Env* env, const std::string& path, platform::ShareMode share,
+                           bool read_only, std::unique_ptr<TableFile>* out);
+
+  const std::string& Path() const { return path_; }
+  const TableHeader& Header() const { return header_; }
+  const std::vector<FieldDef>& Fields() const override { return header_.fields; }
+  uint32_t RecordCount() const { return header_.record_count; }
+  bool ReadOnly() const { return read_only_; }
+
+  // Re-reads the record count (another shared handle may have appended). 5050 when the header
+  // changed shape or the file is shorter than the count says.
+  EngineStatus Refresh();
+
+  // Reads record recno (1..RecordCount()).
+  EngineStatus Read(uint32_t recno, std::vector<Value>* values, bool* deleted);
+
+  // Appends one live record; *recno receives its number. values: one per field, each of the
+  // field's kind or null. Errors: 5045 on I/O failure (the count is then unchanged).
+  EngineStatus Append(const std::vector<Value>& values, uint32_t* recno);
+
+  // Rewrites record recno with the deleted mark set.
+  EngineStatus MarkDeleted(uint32_t recno);
+
+  EngineStatus Sync();
+
+  EngineStatus ForEach(const std::function<EngineStatus(uint32_t, const RecordView&)>& visit)
+      override;
+
+ private:
+  TableFile() = default;
+  EngineStatus CheckSize();
+  EngineStatus WriteCount(uint32_t count);
+
+  std::string path_;
+  std::unique_ptr<platform::File> file_;
+  TableHeader header_;
+  bool read_only_ = false;
+};
+
+}  // namespace inxbld::dbengine

@@ -1,0 +1,233 @@
+#include "dbengine/table/table_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbengine/collation/crc32.h"
+#include "dbengine/table/field_spec.h"
+
+namespace inxbld::dbengine {
+namespace {
+
+constexpr char kMagic[8] = {'I', 'N', 'X', 'T', 'A', 'B', 'L', 'E'};
+constexpr size_t kCrcOffset = 60;
+
+void Put16(std::string* s, size_t at, uint16_t v) {
+  (*s)[at] = char(v & 0xff);
+  (*s)[at + 1] = char(v >> 8);
+}
+void Put32(std::string* s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*s)[at + i] = char((v >> (8 * i)) & 0xff);
+}
+uint16_t Get16(const std::string& s, size_t at) {
+  return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
+}
+uint32_t Get32(const std::string& s, size_t at) {
+  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+EngineStatus Corrupt(const std::string& file, const std::string& where, const std::string& what) {
+  return EngineStatus::Error(code::kCorruptFile,
+                             "Table file " + file + " is corrupt at " + where + ": " + what + ".");
+}
+
+uint32_t DataSize(const FieldDef& f) {
+  switch (f.type) {
+    case FieldType::kCharacter:
+    case FieldType::kCiCharacter: return f.length;
+    case FieldType::kInteger: return 4;
+    case FieldType::kNumeric: return 8;
+    case FieldType::kDate: return 4;
+    case FieldType::kLogical: return 1;
+  }
+  return 0;
+}
+
+bool KnownType(uint16_t t) {
+  return t == 1 || t == 2 || t == 3 || t == 4 || t == 11 || t == 23;
+}
+
+uint32_t HeaderCrc(std::string bytes) {
+  Put32(&bytes, kCrcOffset, 0);
+  return Crc32(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+TableHeader LayOut(const std::vector<FieldDef>& fields) {
+  TableHeader h;
+  h.fields = fields;
+  uint32_t at = 1;
+  for (const FieldDef& f : fields) {
+    h.offsets.push_back(at);
+    at += 1 + DataSize(f);
+  }
+  h.record_length = at + 4;
+  h.header_length = kTableHeaderFixed + kFieldDescriptorSize * uint32_t(fields.size());
+  return h;
+}
+
+std::string EncodeHeader(const TableHeader& h) {
+  std::string s(h.header_length, '\0');
+  std::memcpy(s.data(), kMagic, sizeof kMagic);
+  Put32(&s, 8, kTableFormatVersion);
+  Put32(&s, 12, h.header_length);
+  Put32(&s, 16, h.record_length);
+  Put32(&s, 20, h.record_count);
+  Put16(&s, 24, uint16_t(h.fields.size()));
+  Put16(&s, 26, h.flags);
+  for (size_t i = 0; i < h.fields.size(); ++i) {
+    const size_t at = kTableHeaderFixed + kFieldDescriptorSize * i;
+    const FieldDef& f = h.fields[i];
+    std::memcpy(s.data() + at, f.name.data(), std::min<size_t>(f.name.size(), kMaxFieldName));
+    Put16(&s, at + 32, uint16_t(f.type));
+    Put16(&s, at + 34, f.length);
+    Put16(&s, at + 36, f.decimals);
+    Put32(&s, at + 40, h.offsets[i]);
+  }
+  Put32(&s, kCrcOffset, HeaderCrc(s));
+  return s;
+}
+
+EngineStatus PeekHeaderLength(const std::string& file, const std::string& bytes,
+                              uint32_t* length) {
+  if (bytes.size() < kTableHeaderFixed) return Corrupt(file, "the header", "file too short");
+  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return Corrupt(file, "the header", "not a table file");
+  const uint32_t version = Get32(bytes, 8);
+  if (version != kTableFormatVersion)
+    return Corrupt(file, "the header", "unknown format version " + std::to_string(version));
+  const uint32_t n = Get16(bytes, 24);
+  const uint32_t len = Get32(bytes, 12);
+  if (n < 1 || n > kMaxFields || len != kTableHeaderFixed + kFieldDescriptorSize * n)
+    return Corrupt(file, "the header", "field count and header length disagree");
+  *length = len;
+  return EngineStatus::Ok();
+}
+
+EngineStatus DecodeHeader(const std::string& file, const std::string& bytes, TableHeader* out) {
+  uint32_t len = 0;
+  EngineStatus s = PeekHeaderLength(file, bytes, &len);
+  if (!s.ok()) return s;
+  if (bytes.size() != len) return Corrupt(file, "the header", "file too short");
+  if (HeaderCrc(bytes) != Get32(bytes, kCrcOffset))
+    return Corrupt(file, "the header", "checksum mismatch");
+  std::vector<FieldDef> fields;
+  const uint32_t n = Get16(bytes, 24);
+  for (uint32_t i = 0; i < n; ++i) {
+    const size_t at = kTableHeaderFixed + kFieldDescriptorSize * i;
+    FieldDef f;
+    f.name.assign(bytes.data() + at, strnlen(bytes.data() + at, kMaxFieldName + 1));
+    const uint16_t type = Get16(bytes, at + 32);
+    if (!KnownType(type))
+      return Corrupt(file, "field " + std::to_string(i + 1), "unknown type " + std::to_string(type));
+    f.type = FieldType(type);
+    f.length = Get16(bytes, at + 34);
+    f.decimals = Get16(bytes, at + 36);
+    fields.push_back(f);
+  }
+  if (!ValidateFields(fields).ok())
+    return Corrupt(file, "the field descriptors", "invalid field definitions");
+  TableHeader h = LayOut(fields);
+  for (uint32_t i = 0; i < n; ++i)
+    if (Get32(bytes, kTableHeaderFixed + kFieldDescriptorSize * i + 40) != h.offsets[i])
+      return Corrupt(file, "field " + std::to_string(i + 1), "slot offset disagrees");
+  if (Get32(bytes, 16) != h.record_length)
+    return Corrupt(file, "the header", "record length disagrees with the fields");
+  h.record_count = Get32(bytes, 20);
+  h.flags = Get16(bytes, 26);
+  *out = std::move(h);
+  return EngineStatus::Ok();
+}
+
+std::string EncodeRecord(const TableHeader& h, bool deleted, const std::vector<Value>& values) {
+  std::string r(h.record_length, '\0');
+  r[0] = deleted ? kDeletedMark : kLiveMark;
+  for (size_t i = 0; i < h.fields.size(); ++i) {
+    const FieldDef& f = h.fields[i];
+    const Value& v = values[i];
+    const size_t at = h.offsets[i];
+    char* data = r.data() + at + 1;
+    if (v.IsNull()) {
+      r[at] = 1;
+      if (IsCharacterType(f.type)) std::memset(data, ' ', f.length);
+      continue;
+    }
+    switch (f.type) {
+      case FieldType::kCharacter:
+      case FieldType::kCiCharacter:
+        std::memset(data, ' ', f.length);
+        std::memcpy(data, v.text.data(), std::min<size_t>(v.text.size(), f.length));
+        break;
+      case FieldType::kInteger:
+        Put32(&r, at + 1, uint32_t(int32_t(v.number)));
+        break;
+      case FieldType::kNumeric: {
+        uint64_t bits;
+        std::memcpy(&bits, &v.number, 8);
+        Put32(&r, at + 1, uint32_t(bits));
+        Put32(&r, at + 5, uint32_t(bits >> 32));
+        break;
+      }
+      case FieldType::kDate:
+        Put32(&r, at + 1, uint32_t(v.julian));
+        break;
+      case FieldType::kLogical:
+        *data = v.logical ? 'T' : 'F';
+        break;
+    }
+  }
+  Put32(&r, h.record_length - 4, Crc32(r.data(), h.record_length - 4));
+  return r;
+}
+
+EngineStatus DecodeRecord(const std::string& file, const TableHeader& h, uint32_t recno,
+                          const std::string& r, bool* deleted, std::vector<Value>* values) {
+  const std::string where = "record " + std::to_string(recno);
+  if (r.size() != h.record_length) return Corrupt(file, where, "file too short");
+  if (Crc32(r.data(), h.record_length - 4) != Get32(r, h.record_length - 4))
+    return Corrupt(file, where, "checksum mismatch");
+  if (r[0] != kLiveMark && r[0] != kDeletedMark) return Corrupt(file, where, "bad record mark");
+  *deleted = r[0] == kDeletedMark;
+  values->clear();
+  for (size_t i = 0; i < h.fields.size(); ++i) {
+    const FieldDef& f = h.fields[i];
+    const size_t at = h.offsets[i];
+    if (r[at] == 1) {
+      values->push_back(Value::Null());
+      continue;
+    }
+    if (r[at] != 0) return Corrupt(file, where, "bad null flag of field " + f.name);
+    const char* data = r.data() + at + 1;
+    switch (f.type) {
+      case FieldType::kCharacter:
+      case FieldType::kCiCharacter: {
+        size_t n = f.length;
+        while (n > 0 && data[n - 1] == ' ') --n;
+        values->push_back(Value::Text(std::string(data, n)));
+        break;
+      }
+      case FieldType::kInteger:
+        values->push_back(Value::Number(double(int32_t(Get32(r, at + 1)))));
+        break;
+      case FieldType::kNumeric: {
+        const uint64_t bits = uint64_t(Get32(r, at + 1)) | uint64_t(Get32(r, at + 5)) << 32;
+        double d;
+        std::memcpy(&d, &bits, 8);
+        values->push_back(Value::Number(d));
+        break;
+      }
+      case FieldType::kDate:
+        values->push_back(Value::Date(int32_t(Get32(r, at + 1))));
+        break;
+      case FieldType::kLogical:
+        if (*data != 'T' && *data != 'F') return Corrupt(file, where, "bad logical in " + f.name);
+        values->push_back(Value::Logical(*data == 'T'));
+        break;
+    }
+  }
+  return EngineStatus::Ok();
+}
+
+}  // namespace inxbld::dbengine
