@@ -6,7 +6,9 @@
 // tests/data/profile):
 //  * Bytes are ANSI and are returned as they stand, never re-encoded. Only a file that opens
 //    with a byte-order mark is Unicode: UTF-8 (EF BB BF), UTF-16 LE (FF FE) or BE (FE FF); it is
-//    converted to Windows-1252, characters outside it becoming '?' (no best-fit letters).
+//    converted to Windows-1252, characters outside it becoming '?' (no best-fit letters; two
+//    for a character beyond U+FFFF), ill-formed UTF-8 becoming '?' too. An odd last byte of a
+//    UTF-16 file is dropped (Windows pairs it with an undefined byte).
 //  * A line ends at CR or LF, so CR LF, LF and a lone CR all end lines; the last line needs none.
 //  * Blanks are space, TAB, LF, VT, FF, CR and the DOS end-of-file mark 0x1A; they are dropped
 //    at both ends of a line, around a section name, and around the "=" of an entry.
