@@ -278,8 +278,10 @@ std::optional<std::string> ProfileFile::ReadString(std::string_view section,
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view default_value) const {
   if (std::optional<std::string> value = ReadString(section, key)) return *std::move(value);
-  while (!default_value.empty() && default_value.back() == ' ') default_value.remove_suffix(1);
-  return std::string(default_value.substr(0, kMaxValueLength));
+  // Trailing spaces go (though never the first character), then the default is read like a
+  // value: quotes and length.
+  while (default_value.size() > 1 && default_value.back() == ' ') default_value.remove_suffix(1);
+  return CleanValue(std::string(default_value));
 }
 
 std::vector<std::string> ProfileFile::SectionLines(std::string_view section) const {

@@ -81,8 +81,9 @@ class ProfileFile {
   // section, the entry or its "=" is missing, or when key is empty.
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
 
-  // As above, with default_value returned when the value is missing. Windows returns the
-  // default without its trailing spaces and cut to kMaxValueLength; so does this.
+  // As above, with default_value returned when the value is missing. As Windows does, the
+  // default loses its trailing spaces (never its first character), then is treated like a
+  // value: one pair of surrounding quotes removed, cut to kMaxValueLength.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
 

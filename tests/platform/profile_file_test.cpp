@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ProfileCorpusTest, ::testing::ValuesIn(CorpusFi
                          });
 
 // ---- look-ups -------------------------------------------------------------------------------
+// The expected results are those the Windows profile functions return for the same file.
 
 const char kLookupFile[] =
     "top=before any section\n"
@@ -191,13 +192,27 @@ TEST(ProfileLookupTest, SectionsAndKeys) {
             file.SectionLines("Tables"));
 }
 
+// The defaults' results are those Windows returns.
 TEST(ProfileLookupTest, DefaultValue) {
   const ProfileFile file = ProfileFile::Parse("[S]\nk=v\nempty=\n");
   EXPECT_EQ("v", file.ReadString("S", "k", "d"));
   EXPECT_EQ("", file.ReadString("S", "empty", "d"));  // present but empty is not missing
-  EXPECT_EQ("  d", file.ReadString("S", "none", "  d  "));
-  EXPECT_EQ(std::string(ProfileFile::kMaxValueLength, 'd'),
-            file.ReadString("S", "none", std::string(3000, 'd')));
+  struct Case {
+    std::string default_value, want;
+  } cases[] = {
+      {"  d  ", "  d"},
+      {"v \t ", "v \t"},  // spaces only
+      {"   ", " "},         // never the first character
+      {"", ""},
+      {"\"q\"", "q"},
+      {"'q'", "q"},
+      {" \"q\" ", " \"q\""},
+      {std::string(3000, 'd'), std::string(ProfileFile::kMaxValueLength, 'd')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.want, file.ReadString("S", "none", c.default_value)) << c.default_value;
+    EXPECT_EQ(c.want, file.ReadString("S", "", c.default_value)) << c.default_value;
+  }
 }
 
 // A quoted value whose inner text exactly fills the 2047 characters comes back whole. (Wine's
