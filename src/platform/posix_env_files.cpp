@@ -85,8 +85,9 @@ Status OpenOnce(const std::string& path, AccessMode access, ShareMode share,
     return PathError(path, errno);
   }
 
+  // Truncating is writing: a handle that truncates claims write access even when it reads only.
   std::unique_ptr<ShareClaim> claim;
-  Status s = ClaimShare(fd, path, access, share, &claim);
+  Status s = ClaimShare(fd, path, writes ? AccessMode::kReadWrite : access, share, &claim);
   if (!s.ok()) {
     close(fd);
     return s;

@@ -148,6 +148,14 @@ TEST_F(InUseTest, FileHeldByAnotherProcessRefusesOpenDeleteAndMoveUntilItExits) 
   EXPECT_TRUE(env->DeleteFile(dir.Path("moved.adi")).ok());
 }
 
+TEST_F(InUseTest, TruncatingCountsAsWritingEvenForAReadHandle) {
+  std::unique_ptr<File> reader, truncating;
+  ASSERT_TRUE(env->OpenFile(path, R, kDenyWrite, Disposition::kOpenExisting, &reader).ok());
+  EXPECT_EQ(env->OpenFile(path, R, kShared, Disposition::kCreateAlways, &truncating).code(),
+            kErrorSharingViolation);
+  EXPECT_EQ(ReadWholeFile(path), "index");
+}
+
 TEST_F(InUseTest, SharedReaderInAnotherProcessStillBlocksDelete) {
   HolderProcess other(path, "read", "shared");
   ASSERT_EQ(other.answer(), "holding");
