@@ -63,7 +63,8 @@ class InstallationFolders {
 
   // Fills the record: built-in defaults, program folder from the executable's path, database
   // folder from VeloraCRM.ini [DATABASE] Path (file name matched without regard to letter
-  // case), else the parent of the module folder + "DB". Never fails.
+  // case), else the parent of the module folder + "DB" (a tool in the root folder gives the
+  // root + "DB"). An empty or blank Path counts as missing. Never fails.
   void LoadInstallationFolders();
 
   platform::Env& env() const { return env_; }
