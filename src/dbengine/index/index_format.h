@@ -1,0 +1,120 @@
+// Byte layout of the structural index file, and the codecs of its header, directory and tree
+// pages. Internal to the index library. All integers little-endian unless marked BE.
+//
+// The file is a sequence of 512-byte blocks; a tree page of size P (512..8192) covers P/512
+// blocks and is addressed by its first block number.
+//
+// Header, block 0 (512 bytes):
+//   offset size field
+//   0      8    magic "INXINDEX"
+//   8      4    format version, 1
+//   12     4    CRC-32 of the 512 bytes with this field taken as 0
+//   16     4    directory block (0: no orders)
+//   20     4    directory length in bytes
+//   24     4    next tree id
+//   28     4    change counter, incremented by every change
+//   32     480  zero
+//
+// Directory, at its block, padded with zeros to whole blocks:
+//   0      4    magic "INXD"
+//   4      4    CRC-32 of bytes 8 .. length-1
+//   8      4    order count
+//   12     ...  per order, in creation order:
+//                 2 tag length, tag bytes; 2 expression length, expression bytes;
+//                 4 options; 4 page size; 4 key length; 4 root block (0: empty tree);
+//                 4 height (0: empty, 1: the root is a leaf); 4 key count; 4 tree id
+//
+// Tree page (page size P):
+//   0      4    CRC-32 of bytes 4 .. P-1
+//   4      4    tree id of the order owning the page
+//   8      1    level: 0 leaf, height-1 root
+//   9      1    zero
+//   10     2    entry count n
+//   12     4    zero
+//   16     ...  n entries, then zeros
+//     leaf entry (K+4):   key (K bytes) | record number (4, BE)
+//     branch entry (K+8): key | record number (4, BE) | child block (4)
+//   Key plus BE record number form the entry's composite, compared bytewise; a tree holds
+//   each composite once. A branch entry's composite is <= every composite of its child and
+//   > every composite of the child before it (the first entry bounds nothing below).
+//   Descending orders store the key bytes inverted (255 - b).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbengine/engine_status.h"
+
+namespace inxbld::dbengine::index {
+
+inline constexpr uint32_t kFormatVersion = 1;
+inline constexpr uint32_t kBlockSize = 512;
+inline constexpr uint32_t kPageHeaderSize = 16;
+inline constexpr uint32_t kMaxHeight = 32;
+inline constexpr size_t kMaxTagLength = 128;
+
+struct FileHeader {
+  uint32_t directory_block = 0;
+  uint32_t directory_length = 0;
+  uint32_t next_tree_id = 1;
+  uint32_t change_counter = 0;
+};
+
+struct DirEntry {
+  std::string tag, expression;
+  uint32_t options = 0, page_size = 0, key_length = 0;
+  uint32_t root = 0, height = 0, key_count = 0, tree_id = 0;
+};
+
+std::string EncodeHeader(const FileHeader& h);  // exactly kBlockSize bytes
+// Errors: 5050 naming path and page 0.
+EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader* out);
+
+std::string EncodeDirectory(const std::vector<DirEntry>& entries);  // unpadded length
+EngineStatus DecodeDirectory(const std::string& path, uint32_t block, const std::string& bytes,
+                             std::vector<DirEntry>* out);
+
+// Entries a page of this size holds.
+inline uint32_t LeafCapacity(uint32_t page_size, uint32_t key_length) {
+  return (page_size - kPageHeaderSize) / (key_length + 4);
+}
+inline uint32_t BranchCapacity(uint32_t page_size, uint32_t key_length) {
+  return (page_size - kPageHeaderSize) / (key_length + 8);
+}
+
+// Page header accessors on a page buffer.
+inline uint32_t GetLe32(const char* p) {
+  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
+         uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
+}
+inline void PutLe32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+inline uint32_t GetBe32(const char* p) {
+  return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
+         uint32_t(uint8_t(p[2])) << 8 | uint32_t(uint8_t(p[3]));
+}
+inline void PutBe32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// Fills the page header fields (not the checksum).
+void InitPage(char* page, uint32_t page_size, uint32_t tree_id, uint32_t level);
+inline uint32_t PageLevel(const char* page) { return uint8_t(page[8]); }
+inline uint32_t PageCount(const char* page) {
+  return uint32_t(uint8_t(page[10])) | uint32_t(uint8_t(page[11])) << 8;
+}
+inline void SetPageCount(char* page, uint32_t n) {
+  page[10] = char(n & 0xFF);
+  page[11] = char(n >> 8);
+}
+inline uint32_t PageTreeId(const char* page) { return GetLe32(page + 4); }
+// Computes and stores the checksum.
+void SealPage(char* page, uint32_t page_size);
+bool PageChecksumOk(const char* page, uint32_t page_size);
+
+// The engine error for damage found at block of path.
+EngineStatus CorruptAt(const std::string& path, uint32_t block, const std::string& what);
+
+}  // namespace inxbld::dbengine::index
