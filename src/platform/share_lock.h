@@ -31,6 +31,8 @@ namespace inxbld::platform {
 
 inline constexpr off_t kShareLockBase = 0x7fff'ffff'0000'0000;
 
+// One open's claim. Destroying it removes the table entry and the record locks; it must go
+// before its descriptor is closed.
 class ShareClaim {
  public:
   ShareClaim(int fd, dev_t dev, ino_t ino, AccessMode access, ShareMode share)

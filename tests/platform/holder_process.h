@@ -1,5 +1,5 @@
 // HolderProcess: runs platform_holder as a second process for the share-mode tests.
-// The constructor starts it and waits for its one-line answer; the destructor (or Release)
+// The constructor starts it; answer() waits for its one-line answer; the destructor (or Release)
 // closes its stdin, which makes a holding process close the file and exit, and reaps it.
 // Test-only; not thread-safe.
 #pragma once
@@ -33,19 +33,27 @@ class HolderProcess {
     close(in[0]);
     close(out[1]);
     stdin_ = in[1];
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') answer_ += c;
-    close(out[0]);
+    stdout_ = out[0];
   }
   ~HolderProcess() { Release(); }
   HolderProcess(const HolderProcess&) = delete;
   HolderProcess& operator=(const HolderProcess&) = delete;
 
   // "holding", "refused <code>", or "" when the process could not be run.
-  const std::string& answer() const { return answer_; }
+  const std::string& answer() {
+    if (stdout_ >= 0) {
+      char c;
+      while (read(stdout_, &c, 1) == 1 && c != '\n') answer_ += c;
+      close(stdout_);
+      stdout_ = -1;
+    }
+    return answer_;
+  }
 
   // Lets the process close the file and waits for it to end.
   void Release() {
+    if (stdout_ >= 0) close(stdout_);
+    stdout_ = -1;
     if (stdin_ >= 0) close(stdin_);
     stdin_ = -1;
     if (pid_ > 0) {
@@ -58,6 +66,7 @@ class HolderProcess {
  private:
   pid_t pid_ = -1;
   int stdin_ = -1;
+  int stdout_ = -1;
   std::string answer_;
 };
 

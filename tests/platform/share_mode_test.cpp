@@ -164,6 +164,23 @@ TEST_F(InUseTest, SharedReaderInAnotherProcessStillBlocksDelete) {
   EXPECT_TRUE(env->DeleteFile(path).ok());
 }
 
+TEST_F(InUseTest, ProcessesRacingForExclusiveAccessAdmitExactlyOne) {
+  constexpr int kProcesses = 6;
+  std::vector<std::unique_ptr<HolderProcess>> holders;
+  for (int i = 0; i < kProcesses; ++i) {
+    holders.push_back(std::make_unique<HolderProcess>(path, i % 2 ? "write" : "read", "exclusive"));
+  }
+  int holding = 0;
+  for (auto& h : holders) {
+    if (h->answer() == "holding") {
+      ++holding;
+    } else {
+      EXPECT_EQ(h->answer(), "refused 32");
+    }
+  }
+  EXPECT_EQ(holding, 1);
+}
+
 TEST_F(InUseTest, ConcurrentExclusiveOpensAdmitExactlyOne) {
   constexpr int kThreads = 8;
   std::vector<std::unique_ptr<File>> files(kThreads);
