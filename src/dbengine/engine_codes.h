@@ -5,12 +5,18 @@
 
 #include <cstdint>
 
+#include "dbengine/engine_status.h"
+
 namespace inxbld::dbengine::code {
 
+inline constexpr uint32_t kInternal = 5000;            // out of memory or an unexpected failure
 inline constexpr uint32_t kInvalidHandle = 5018;       // not a handle of the expected kind
 inline constexpr uint32_t kAlreadyDisconnected = 5024; // no-op: connection already closed
 inline constexpr uint32_t kNoFilter = 5037;            // no-op: no filter to clear
-inline constexpr uint32_t kFileNotFound = 5041;        // a table or its folder is missing
+inline constexpr uint32_t kCancelled = 5041;           // reserved: never raised by this engine
+inline constexpr uint32_t kFileNotFound = 5174;        // a table or its folder is missing
+inline constexpr uint32_t kNoCurrentRecord = 5022;     // at BOF/EOF: no record to read
+inline constexpr uint32_t kServerNotFound = 6420;      // no database server (remote connect)
 inline constexpr uint32_t kNothingToDo = 5068;         // no-op: already in the asked state
 inline constexpr uint32_t kStatementClosed = 5106;     // no-op: statement already closed
 inline constexpr uint32_t kNoRecordCount = 5117;       // no-op: statement affected no count

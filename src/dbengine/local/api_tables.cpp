@@ -1,0 +1,292 @@
+// Tables, fields, record filters, navigation and reading.
+#include <cctype>
+
+#include "dbengine/local/api_impl.h"
+#include "dbengine/local/api_support.h"
+#include "dbengine/table/field_spec.h"
+#include "dbengine/table/value_text.h"
+
+namespace inxbld::dbengine::api {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+EngineStatus Field(TableObject* t, const char* name, const FieldDef** out, size_t* position) {
+  if (name == nullptr) return NullArgument("field");
+  const int at = FindField(t->table->Fields(), name);
+  if (at < 0)
+    return EngineStatus::Error(code::kFieldNotFound,
+                               std::string("Column not found: column \"") + name + "\".");
+  *out = &t->table->Fields()[size_t(at)];
+  if (position) *position = size_t(at);
+  return EngineStatus::Ok();
+}
+
+EngineStatus WithTable(LocalEngine& e, IxHandle h, TableObject** t) { return e.GetTable(h, t); }
+
+}  // namespace
+
+IxResult Impl_AdsOpenTable90(IxHandle connection, const char* name, const char* alias,
+                             uint16_t table_type, uint16_t char_type, uint16_t lock_type,
+                             uint16_t rights, uint32_t options, const char* collation,
+                             IxHandle* table) {
+  (void)alias;
+  return Call([&](LocalEngine& e) {
+    if (table == nullptr) return NullArgument("table");
+    if (name == nullptr) return NullArgument("name");
+    if (table_type != IX_TABLE_TYPE_FREE)
+      return EngineStatus::Error(code::kInvalidArgument,
+                                 "Table type " + std::to_string(table_type) +
+                                     " is not supported; only 3 (free tables).");
+    if (char_type != IX_CHARACTER_ANSI || lock_type != IX_LOCKING_PROPRIETARY)
+      return EngineStatus::Error(code::kInvalidArgument,
+                                 "Only the ANSI character type (1) and proprietary locking (1) "
+                                 "are supported.");
+    if (rights != 1 && rights != 2)
+      return EngineStatus::Error(code::kInvalidArgument, "The rights option is 1 or 2.");
+    const std::string c = Upper(Str(collation));
+    if (!c.empty() && c != "ANSI")
+      return EngineStatus::Error(code::kInvalidArgument,
+                                 "Collation \"" + Str(collation) + "\" is not available.");
+    return e.OpenTable(connection, name, options, table);
+  });
+}
+
+IxResult Impl_AdsCloseTable(IxHandle table) {
+  return Call([&](LocalEngine& e) { return e.CloseTable(table); });
+}
+
+IxResult Impl_AdsGetTableType(IxHandle table, uint16_t* type) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put<uint16_t>(IX_TABLE_TYPE_FREE, type, "type") : s;
+  });
+}
+
+IxResult Impl_AdsGetRecordLength(IxHandle table, uint32_t* length) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put(t->table->File().Header().record_length, length, "length") : s;
+  });
+}
+
+IxResult Impl_AdsGetTableOpenOptions(IxHandle table, uint32_t* options) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put(t->open_options, options, "options") : s;
+  });
+}
+
+IxResult Impl_AdsCacheRecords(IxHandle table, uint16_t records) {
+  (void)records;
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    return WithTable(e, table, &t);
+  });
+}
+
+IxResult Impl_AdsGetBookmarkLength(IxHandle table, uint32_t* length) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put<uint32_t>(4, length, "length") : s;  // a record number
+  });
+}
+
+IxResult Impl_AdsGetNumFields(IxHandle table, uint16_t* count) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put(uint16_t(t->table->Fields().size()), count, "count") : s;
+  });
+}
+
+IxResult Impl_AdsGetFieldName(IxHandle table, uint16_t field, char* name, uint16_t* length) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    if (!s.ok()) return s;
+    if (field < 1 || field > t->table->Fields().size())
+      return EngineStatus::Error(code::kFieldNotFound, "The table has no field number " +
+                                                           std::to_string(field) + ".");
+    return PutText(t->table->Fields()[field - 1].name, name, length);
+  });
+}
+
+IxResult Impl_AdsGetFieldType(IxHandle table, const char* field, uint16_t* type) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    const FieldDef* f;
+    EngineStatus s = WithTable(e, table, &t);
+    if (s.ok()) s = Field(t, field, &f, nullptr);
+    return s.ok() ? Put(uint16_t(f->type), type, "type") : s;
+  });
+}
+
+IxResult Impl_AdsGetFieldLength(IxHandle table, const char* field, uint32_t* length) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    const FieldDef* f;
+    EngineStatus s = WithTable(e, table, &t);
+    if (s.ok()) s = Field(t, field, &f, nullptr);
+    return s.ok() ? Put(uint32_t(f->length), length, "length") : s;
+  });
+}
+
+IxResult Impl_AdsSetExact22(IxHandle table, uint16_t exact) {
+  (void)exact;  // filters always compare exactly
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    return WithTable(e, table, &t);
+  });
+}
+
+IxResult Impl_AdsSetAOF(IxHandle table, const char* filter, uint16_t options) {
+  (void)options;
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    if (!s.ok()) return s;
+    if (filter == nullptr) return NullArgument("filter");
+    return t->cursor->SetFilter(filter);
+  });
+}
+
+IxResult Impl_AdsClearAOF(IxHandle table) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? t->cursor->ClearFilter() : s;
+  });
+}
+
+IxResult Impl_AdsGotoBOF(IxHandle table) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? t->cursor->GotoTop() : s;
+  });
+}
+
+IxResult Impl_AdsSkip(IxHandle table, int32_t rows) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? t->cursor->Skip(rows) : s;
+  });
+}
+
+IxResult Impl_AdsAtBOF(IxHandle table, uint16_t* at_bof) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put(uint16_t(t->cursor->AtBof()), at_bof, "at_bof") : s;
+  });
+}
+
+IxResult Impl_AdsAtEOF(IxHandle table, uint16_t* at_eof) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    return s.ok() ? Put(uint16_t(t->cursor->AtEof()), at_eof, "at_eof") : s;
+  });
+}
+
+IxResult Impl_AdsIsRecordVisible(IxHandle table, uint16_t* visible) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    bool v = false;
+    if (s.ok()) s = t->cursor->IsVisible(&v);
+    return s.ok() ? Put(uint16_t(v), visible, "visible") : s;
+  });
+}
+
+IxResult Impl_AdsGetRecord(IxHandle table, uint8_t* buffer, uint32_t* length) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    std::vector<Value> values;
+    if (s.ok()) s = t->cursor->Current(&values);
+    if (!s.ok()) return s;
+    if (length == nullptr) return NullArgument("length");
+    const std::string bytes = EncodeRecord(t->table->File().Header(), false, values);
+    const uint32_t capacity = *length;
+    *length = uint32_t(bytes.size());
+    if (buffer == nullptr || capacity < bytes.size())
+      return EngineStatus::Error(code::kInsufficientBuffer,
+                                 "The buffer is too small: " + std::to_string(bytes.size()) +
+                                     " bytes are needed.");
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return EngineStatus::Ok();
+  });
+}
+
+IxResult Impl_AdsGetField(IxHandle table, const char* field, char* buffer, uint32_t* length,
+                          uint16_t options) {
+  (void)options;
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    const FieldDef* f;
+    size_t at = 0;
+    EngineStatus s = WithTable(e, table, &t);
+    if (s.ok()) s = Field(t, field, &f, &at);
+    std::vector<Value> values;
+    if (s.ok()) s = t->cursor->Current(&values);
+    return s.ok() ? PutText(FormatValue(*f, values[at]), buffer, length) : s;
+  });
+}
+
+IxResult Impl_AdsGetRecordCount(IxHandle handle, uint16_t filter_option, uint32_t* count) {
+  (void)filter_option;
+  return Call([&](LocalEngine& e) {
+    HandleKind kind;
+    EngineStatus s = e.Kind(handle, &kind);
+    if (!s.ok()) return s;
+    if (kind == HandleKind::kStatement) {
+      StatementObject* st;
+      s = e.GetStatement(handle, &st);
+      if (!s.ok()) return s;
+      if (st->affected < 0)
+        return EngineStatus::Error(code::kNoRecordCount,
+                                   "The statement has no count of affected rows.");
+      return Put(uint32_t(st->affected), count, "count");
+    }
+    TableObject* t;
+    s = WithTable(e, handle, &t);
+    uint32_t n = 0;
+    if (s.ok()) s = t->cursor->CountVisible(&n);
+    return s.ok() ? Put(n, count, "count") : s;
+  });
+}
+
+IxResult Impl_IxAppendRecord(IxHandle table, uint16_t count, const char* const* values,
+                             const uint8_t* nulls) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    if (!s.ok()) return s;
+    const std::vector<FieldDef>& fields = t->table->Fields();
+    if (count != fields.size())
+      return EngineStatus::Error(code::kInvalidArgument,
+                                 "The table has " + std::to_string(fields.size()) +
+                                     " fields; " + std::to_string(count) + " values given.");
+    if (count > 0 && values == nullptr) return NullArgument("values");
+    std::vector<Value> record(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (values[i] == nullptr || (nulls != nullptr && nulls[i] != 0)) continue;
+      s = ParseValue(fields[i], values[i], &record[i]);
+      if (!s.ok()) return s;
+    }
+    uint32_t recno = 0;
+    return t->table->Append(record, &recno);
+  });
+}
+
+}  // namespace inxbld::dbengine::api

@@ -1,0 +1,282 @@
+#include "dbengine/local/local_engine.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "dbengine/client/engine_api.h"
+#include "dbengine/client_file_names.h"
+#include "dbengine/table/field_spec.h"
+
+namespace inxbld::dbengine {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+EngineStatus BadHandle(uint32_t handle, const char* kind) {
+  return EngineStatus::Error(code::kInvalidHandle, "Handle " + std::to_string(handle) +
+                                                       " is not an open " + kind + ".");
+}
+
+// Loads folder + "Ansi.chr". Missing: 5174 naming the file; damaged: 5050.
+EngineStatus LoadCollationTable(platform::Env* env, const std::string& folder,
+                                std::shared_ptr<const collation::Collation>* out) {
+  const std::string path = folder + std::string(ClientFileName(ClientFile::collation));
+  std::unique_ptr<platform::File> file;
+  platform::Status s = env->OpenFile(path, platform::AccessMode::kRead,
+                                     platform::ShareMode::kShared,
+                                     platform::Disposition::kOpenExisting, &file);
+  if (!s.ok()) return FromPlatform(s, "Loading collation table " + path);
+  std::string bytes(4096, '\0');
+  size_t got = 0;
+  s = file->Read(0, bytes.size(), bytes.data(), &got);
+  if (!s.ok()) return FromPlatform(s, "Loading collation table " + path);
+  bytes.resize(got);
+  return collation::Collation::Load(path, bytes, out);
+}
+
+}  // namespace
+
+LocalEngine::LocalEngine(platform::Env* env, std::string folder)
+    : env_(env), folder_(std::move(folder)) {}
+
+LocalEngine& LocalEngine::Instance() {
+  static LocalEngine* engine = [] {
+    platform::Env* env = platform::Env::Default();
+    return new LocalEngine(env, FolderOf(env->ModuleFileName()));
+  }();
+  return *engine;
+}
+
+EngineStatus LocalEngine::EnsureCollation(const std::string& folder) {
+  if (collation_) return EngineStatus::Ok();
+  return LoadCollationTable(env_, folder, &collation_);
+}
+
+EngineStatus LocalEngine::Connect(const std::string& connect_string, uint32_t* handle) {
+  std::string path, server_types = "LOCAL";
+  size_t start = 0;
+  while (start < connect_string.size()) {
+    size_t end = connect_string.find(';', start);
+    if (end == std::string::npos) end = connect_string.size();
+    const std::string part = connect_string.substr(start, end - start);
+    start = end + 1;
+    const size_t eq = part.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = Upper(Trim(part.substr(0, eq)));
+    std::string value = Trim(part.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (key == "DATA SOURCE") path = value;
+    else if (key == "SERVERTYPE") server_types = Upper(value);
+  }
+  ConnectionObject c;
+  EngineStatus s = LoadEngineSettings(env_, folder_, &c.settings);
+  if (!s.ok()) return s;
+  if (c.settings.test_connect_error != 0)
+    return EngineStatus::Error(c.settings.test_connect_error,
+                               "Connect refused by the test setting CONNECT_ERROR of " +
+                                   folder_ + "adslocal.cfg (error " +
+                                   std::to_string(c.settings.test_connect_error) + ").");
+  bool local = false;
+  for (size_t at = 0; at <= server_types.size();) {
+    size_t bar = server_types.find('|', at);
+    if (bar == std::string::npos) bar = server_types.size();
+    if (Trim(server_types.substr(at, bar - at)) == "LOCAL") local = true;
+    at = bar + 1;
+  }
+  if (!local)
+    return EngineStatus::Error(code::kServerNotFound,
+                               "No database server was found for \"" + path +
+                                   "\" (server types " + server_types +
+                                   "); this engine connects locally only.");
+  if (path.empty())
+    return EngineStatus::Error(code::kInvalidPath, "The connection string names no Data Source.");
+  std::replace(path.begin(), path.end(), '\\', env_->PathSeparator());
+  if (!env_->FolderExists(path))
+    return EngineStatus::Error(code::kInvalidPath,
+                               "The data path \"" + path + "\" is not an existing folder.");
+  s = EnsureCollation(folder_);
+  if (!s.ok()) return s;
+  if (path.back() != env_->PathSeparator()) path += env_->PathSeparator();
+  c.folder = path;
+  c.type = IX_CONNECTION_LOCAL;
+  *handle = next_handle_++;
+  connections_[*handle] = std::move(c);
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::Disconnect(uint32_t handle) {
+  if (!connections_.count(handle)) {
+    auto r = retired_.find(handle);
+    if (r != retired_.end() && r->second == HandleKind::kConnection)
+      return EngineStatus::Error(code::kAlreadyDisconnected, "The connection is already closed.");
+    return BadHandle(handle, "connection");
+  }
+  std::vector<uint32_t> tables, statements;
+  for (auto& [h, t] : tables_)
+    if (t.connection == handle) tables.push_back(h);
+  for (auto& [h, st] : statements_)
+    if (st.connection == handle) statements.push_back(h);
+  for (uint32_t h : tables) CloseTable(h);
+  for (uint32_t h : statements) CloseStatement(h);
+  connections_.erase(handle);
+  retired_[handle] = HandleKind::kConnection;
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::GetConnection(uint32_t handle, ConnectionObject** out) {
+  auto it = connections_.find(handle);
+  if (it == connections_.end()) return BadHandle(handle, "connection");
+  *out = &it->second;
+  return EngineStatus::Ok();
+}
+
+std::string LocalEngine::TablePath(const ConnectionObject& c, const std::string& name) {
+  std::string n = name;
+  std::replace(n.begin(), n.end(), '\\', env_->PathSeparator());
+  const bool absolute = !n.empty() && (n[0] == env_->PathSeparator() ||
+                                       (n.size() > 1 && n[1] == ':'));
+  std::string path = absolute ? n : c.folder + n;
+  const size_t sep = path.find_last_of(env_->PathSeparator());
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) path += ".ADT";
+  return env_->FindCaseInsensitive(path);
+}
+
+EngineStatus LocalEngine::OpenTable(uint32_t connection, const std::string& name,
+                                    uint32_t options, uint32_t* handle) {
+  ConnectionObject* c = nullptr;
+  EngineStatus s = GetConnection(connection, &c);
+  if (!s.ok()) return s;
+  if (name.empty()) return EngineStatus::Error(code::kInvalidArgument, "No table name given.");
+  Table::Options o;
+  o.exclusive = options & IX_OPEN_EXCLUSIVE;
+  o.read_only = options & IX_OPEN_READ_ONLY;
+  o.collation = collation_;
+  o.sort_budget = c->settings.sort_budget;
+  TableObject t;
+  t.connection = connection;
+  t.open_options = options & (IX_OPEN_EXCLUSIVE | IX_OPEN_READ_ONLY);
+  s = Table::Open(env_, TablePath(*c, name), o, &t.table);
+  if (!s.ok()) return s;
+  t.cursor = std::make_unique<TableCursor>(t.table.get());
+  s = t.cursor->GotoTop();
+  if (!s.ok()) return s;
+  *handle = next_handle_++;
+  tables_[*handle] = std::move(t);
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::CreateTable(uint32_t connection, const std::string& name,
+                                      const std::string& field_spec) {
+  ConnectionObject* c = nullptr;
+  EngineStatus s = GetConnection(connection, &c);
+  if (!s.ok()) return s;
+  std::vector<FieldDef> fields;
+  s = ParseFieldSpec(field_spec, &fields);
+  if (!s.ok()) return s;
+  return TableFile::Create(env_, TablePath(*c, name), fields);
+}
+
+EngineStatus LocalEngine::CloseTable(uint32_t handle) {
+  auto it = tables_.find(handle);
+  if (it == tables_.end()) return BadHandle(handle, "table");
+  for (auto& [tag, h] : it->second.index_handles) {
+    indexes_.erase(h);
+    retired_[h] = HandleKind::kIndex;
+  }
+  tables_.erase(it);
+  retired_[handle] = HandleKind::kTable;
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::GetTable(uint32_t handle, TableObject** out) {
+  auto it = tables_.find(handle);
+  if (it == tables_.end()) return BadHandle(handle, "table");
+  *out = &it->second;
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::IndexHandle(uint32_t table, size_t position, uint32_t* handle) {
+  TableObject* t = nullptr;
+  EngineStatus s = GetTable(table, &t);
+  if (!s.ok()) return s;
+  const std::vector<index::OrderInfo> orders = t->table->Orders();
+  if (position >= orders.size())
+    return EngineStatus::Error(code::kUnknownIndex,
+                               "The table has no index order number " +
+                                   std::to_string(position + 1) + ".");
+  const std::string key = Upper(orders[position].name);
+  auto it = t->index_handles.find(key);
+  if (it != t->index_handles.end()) {
+    *handle = it->second;
+    return EngineStatus::Ok();
+  }
+  *handle = next_handle_++;
+  t->index_handles[key] = *handle;
+  indexes_[*handle] = IndexObject{table, orders[position].name};
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::GetIndex(uint32_t handle, TableObject** table, index::OrderInfo* info) {
+  auto it = indexes_.find(handle);
+  if (it == indexes_.end()) return BadHandle(handle, "index order");
+  EngineStatus s = GetTable(it->second.table, table);
+  if (!s.ok()) return s;
+  for (const index::OrderInfo& o : (*table)->table->Orders())
+    if (Upper(o.name) == Upper(it->second.tag)) {
+      *info = o;
+      return EngineStatus::Ok();
+    }
+  return EngineStatus::Error(code::kUnknownIndex,
+                             "The index order " + it->second.tag + " no longer exists.");
+}
+
+EngineStatus LocalEngine::CreateStatement(uint32_t connection, uint32_t* handle) {
+  ConnectionObject* c = nullptr;
+  EngineStatus s = GetConnection(connection, &c);
+  if (!s.ok()) return s;
+  *handle = next_handle_++;
+  statements_[*handle] = StatementObject{connection, "", -1};
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::GetStatement(uint32_t handle, StatementObject** out) {
+  auto it = statements_.find(handle);
+  if (it == statements_.end()) return BadHandle(handle, "statement");
+  *out = &it->second;
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::CloseStatement(uint32_t handle) {
+  if (!statements_.count(handle)) {
+    auto r = retired_.find(handle);
+    if (r != retired_.end() && r->second == HandleKind::kStatement)
+      return EngineStatus::Error(code::kStatementClosed, "The statement is already closed.");
+    return BadHandle(handle, "statement");
+  }
+  statements_.erase(handle);
+  retired_[handle] = HandleKind::kStatement;
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::Kind(uint32_t handle, HandleKind* kind) {
+  if (connections_.count(handle)) *kind = HandleKind::kConnection;
+  else if (tables_.count(handle)) *kind = HandleKind::kTable;
+  else if (indexes_.count(handle)) *kind = HandleKind::kIndex;
+  else if (statements_.count(handle)) *kind = HandleKind::kStatement;
+  else return BadHandle(handle, "object");
+  return EngineStatus::Ok();
+}
+
+}  // namespace inxbld::dbengine

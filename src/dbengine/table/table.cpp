@@ -1,0 +1,123 @@
+#include "dbengine/table/table.h"
+
+namespace inxbld::dbengine {
+namespace {
+
+platform::ShareMode ShareOf(const Table::Options& o) {
+  return o.exclusive ? platform::ShareMode::kExclusive : platform::ShareMode::kShared;
+}
+
+}  // namespace
+
+std::string IndexPathFor(const std::string& table_path) {
+  const size_t slash = table_path.find_last_of("/\\");
+  const size_t dot = table_path.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_ext ? table_path.substr(0, dot) : table_path) + ".Adi";
+}
+
+Table::~Table() {
+  if (file_) file_->Sync();
+}
+
+EngineStatus Table::Open(platform::Env* env, const std::string& path, const Options& options,
+                         std::unique_ptr<Table>* out) {
+  std::unique_ptr<Table> t(new Table());
+  t->env_ = env;
+  t->options_ = options;
+  EngineStatus s = TableFile::Open(env, path, ShareOf(options), options.read_only, &t->file_);
+  if (!s.ok()) return s;
+  t->index_path_ = env->FindCaseInsensitive(IndexPathFor(path));
+  if (env->FileExists(t->index_path_)) {
+    std::unique_ptr<platform::File> f;
+    platform::Status ps = env->OpenFile(
+        t->index_path_,
+        options.read_only ? platform::AccessMode::kRead : platform::AccessMode::kReadWrite,
+        ShareOf(options), platform::Disposition::kOpenExisting, &f);
+    if (!ps.ok()) return FromPlatform(ps, "Opening index file " + t->index_path_);
+    s = index::IndexFile::Open(env, std::move(f), t->Fields(), options.collation, &t->index_);
+    if (!s.ok()) return s;
+  }
+  *out = std::move(t);
+  return EngineStatus::Ok();
+}
+
+std::vector<index::OrderInfo> Table::Orders() const {
+  return index_ ? index_->Orders() : std::vector<index::OrderInfo>{};
+}
+
+EngineStatus Table::Refresh() {
+  EngineStatus s = file_->Refresh();
+  if (s.ok() && index_) s = index_->Refresh();
+  return s;
+}
+
+EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expression,
+                                uint32_t options, uint32_t page_size) {
+  if (options_.read_only)
+    return EngineStatus::Error(code::kInvalidArgument,
+                               "Table " + file_->Path() + " is open read-only.");
+  EngineStatus s = Refresh();
+  if (!s.ok()) return s;
+  bool fresh = false;
+  if (!index_) {
+    // Parse first, so that a bad expression leaves no new index file behind either.
+    std::unique_ptr<expr::KeyExpression> parsed;
+    s = expr::KeyExpression::Parse(expression, Fields(), options_.collation, &parsed);
+    if (!s.ok()) return s;
+    std::unique_ptr<platform::File> f;
+    platform::Status ps =
+        env_->OpenFile(index_path_, platform::AccessMode::kReadWrite, ShareOf(options_),
+                       platform::Disposition::kCreateNew, &f);
+    if (!ps.ok()) return FromPlatform(ps, "Creating index file " + index_path_);
+    s = index::IndexFile::Create(env_, std::move(f), Fields(), options_.collation, &index_);
+    fresh = true;
+  }
+  if (s.ok()) s = index_->CreateOrder(tag, expression, options, page_size, *file_,
+                                      options_.sort_budget);
+  if (!s.ok() && fresh) {
+    index_.reset();
+    env_->DeleteFile(index_path_);
+  }
+  return s;
+}
+
+EngineStatus Table::Reindex(uint32_t page_size) {
+  EngineStatus s = Refresh();
+  if (!s.ok() || !index_) return s;
+  return index_->ReindexAll(page_size, *file_, options_.sort_budget);
+}
+
+EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
+  EngineStatus s = Refresh();
+  if (!s.ok()) return s;
+  const uint32_t next = file_->RecordCount() + 1;
+  RecordValues view(&file_->Fields(), values);
+  if (index_) {
+    s = index_->InsertRecordKeys(next, view);
+    if (!s.ok()) return s;
+  }
+  s = file_->Append(values, recno);
+  if (!s.ok() && index_) index_->DeleteRecordKeys(next, view);
+  return s;
+}
+
+EngineStatus Table::Delete(uint32_t recno) {
+  std::vector<Value> values;
+  bool deleted = false;
+  EngineStatus s = file_->Read(recno, &values, &deleted);
+  if (!s.ok() || deleted) return s;
+  if (index_) {
+    s = index_->DeleteRecordKeys(recno, RecordValues(&file_->Fields(), values));
+    if (!s.ok()) return s;
+  }
+  return file_->MarkDeleted(recno);
+}
+
+EngineStatus Table::Verify(std::vector<std::string>* problems) {
+  EngineStatus s = Refresh();
+  if (!s.ok() || !index_) return s;
+  return index_->Verify(*file_, problems);
+}
+
+}  // namespace inxbld::dbengine

@@ -1,0 +1,83 @@
+// An open table: its table file together with its structural index file (the same base name
+// with the extension ".Adi"), both held open with the same share mode. This is where records
+// and index orders meet: appends and deletes keep every order current, orders are created and
+// rebuilt from the table's records.
+//
+// Promises:
+//  * A table whose index file is missing opens normally with no orders; the index file is
+//    created by the first order and from then on held open with the table's share mode, so
+//    that nobody can delete it while the table is open.
+//  * Append checks every unique order before anything is written: a duplicate key is engine
+//    error 7059 and neither the table nor the index file changes. If the record itself cannot
+//    be written, the keys already added are taken out again.
+//  * A failed order creation leaves the index file as it was (a freshly created, still empty
+//    index file is removed again).
+//
+// Thread safety: none; one thread at a time per Table. Several Tables (connections) may have
+// the same file open shared; Refresh picks up what the others wrote.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/collation/collation.h"
+#include "dbengine/index/index_file.h"
+#include "dbengine/table/table_file.h"
+#include "platform/env.h"
+
+namespace inxbld::dbengine {
+
+// The index file path of a table path: the extension (from the last "." of the file name)
+// replaced by, or a name without one extended by, ".Adi".
+std::string IndexPathFor(const std::string& table_path);
+
+class Table {
+ public:
+  struct Options {
+    bool exclusive = false;
+    bool read_only = false;
+    std::shared_ptr<const collation::Collation> collation;  // required
+    size_t sort_budget = index::kDefaultSortBudget;
+  };
+
+  ~Table();
+
+  static EngineStatus Open(platform::Env* env, const std::string& path, const Options& options,
+                           std::unique_ptr<Table>* out);
+
+  TableFile& File() { return *file_; }
+  const std::vector<FieldDef>& Fields() const { return file_->Fields(); }
+  const Options& options() const { return options_; }
+  // Null when the table has no index file.
+  index::IndexFile* Index() { return index_.get(); }
+  // The orders on disk (empty without an index file).
+  std::vector<index::OrderInfo> Orders() const;
+
+  // Re-reads the record count and the index directory (other handles may have written).
+  EngineStatus Refresh();
+
+  // Creates (or rebuilds under the new definition) order tag. page_size 0: the default.
+  EngineStatus CreateOrder(const std::string& tag, const std::string& expression,
+                           uint32_t options, uint32_t page_size);
+  // Rebuilds every order with page_size (0: each keeps its own). No orders: success.
+  EngineStatus Reindex(uint32_t page_size);
+
+  EngineStatus Append(const std::vector<Value>& values, uint32_t* recno);
+  EngineStatus Delete(uint32_t recno);
+
+  // Checks every order against the records; one line per problem.
+  EngineStatus Verify(std::vector<std::string>* problems);
+
+ private:
+  Table() = default;
+
+  platform::Env* env_ = nullptr;
+  Options options_;
+  std::string index_path_;
+  std::unique_ptr<TableFile> file_;
+  std::unique_ptr<index::IndexFile> index_;
+};
+
+}  // namespace inxbld::dbengine
