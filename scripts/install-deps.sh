@@ -15,6 +15,12 @@ packages=(
   xvfb xauth                         # running the windows headless in tests
 )
 
+# Developers who regenerate the profile-file reference dumps (scripts/regen-profile-dumps.sh)
+# also need Wine and the mingw-w64 compiler: install-deps.sh --profile-oracle.
+if [[ ${1:-} == --profile-oracle ]]; then
+  packages+=(wine64 wine g++-mingw-w64-x86-64)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
