@@ -1,0 +1,1 @@
+delete from Items where RECID is null  or RECID = ''

@@ -1,0 +1,1 @@
+CREATE INDEX IdxA ON X ( F1 ) CONTENT O1 'the an'

@@ -1,0 +1,1 @@
+INSERT INTO Items (RECID, NOTES) VALUES ('C3', 'Red wine', -2.5, :p, NULL, TRUE)

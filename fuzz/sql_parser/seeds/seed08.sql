@@ -1,0 +1,1 @@
+select a, [b c], "d" from t where contains(Notes, 'red apple') and not (x <> 1 or :k >= y) order by a desc, b asc;
