@@ -117,6 +117,7 @@ TEST_F(ActivityLogTest, ContinuationEventLeavesOutHeaderAndSender) {
   uiport::Exception e("boom");
   Event("AddIndexes-ERR", "first", &e, &sender);
   const std::string before = ReadLog();
+  env_.SetLastError(0);
   Event("AddIndexes-ERR3", "stack", &e, &sender);
   EXPECT_EQ(ReadLog().substr(before.size()),
             "\r\nException_Class=Exception 0\r\nException_Msg=boom\r\n"
