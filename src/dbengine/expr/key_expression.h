@@ -8,8 +8,8 @@
 //  * Segments joined by ";" form a compound key: the segment keys side by side.
 //  * Character results are padded with blanks to their static width and written as collation
 //    weights; null and the empty text therefore give the same (all-blank) key.
-//  * Numbers, dates and logicals have fixed-width encodings in which null equals the empty
-//    value (0 for dates) and sorts first.
+//  * Numbers, dates and logicals have fixed-width encodings; null sorts first (for dates null
+//    and the empty date are the same key).
 // Descending order is not the expression's business: the index inverts the bytes.
 //
 // Thread safety: a parsed KeyExpression is immutable; Evaluate may run on many threads at once.

@@ -197,6 +197,14 @@ void IndexFile::Impl::Rollback(uint64_t old_size, const std::string& old_header)
   file->Sync();
 }
 
+EngineStatus IndexFile::Impl::Abandon(const EngineStatus& failure) {
+  // What is in memory may be ahead of the file now; take the file's word for it. The file
+  // itself may be half-changed: Verify reports what does not match.
+  Load();
+  RefreshInfos();
+  return failure;
+}
+
 EngineStatus IndexFile::Impl::SaveDirectoryInPlace() {
   std::vector<DirEntry> dir;
   for (const OrderState& o : orders) dir.push_back(o.dir);
@@ -406,12 +414,13 @@ EngineStatus IndexFile::InsertRecordKeys(uint32_t recno, const RecordView& recor
     OrderState& o = m.orders[i];
     TreeRef ref = o.Ref();
     EngineStatus s = TreeInsert(&store, &ref, composites[i].data());
-    if (!s.ok()) return s;
+    if (!s.ok()) return m.Abandon(s);
     o.dir.root = ref.root;
     o.dir.height = ref.height;
     ++o.dir.key_count;
   }
   EngineStatus s = m.SaveDirectoryInPlace();
+  if (!s.ok()) return m.Abandon(s);
   m.RefreshInfos();
   return s;
 }
@@ -425,12 +434,13 @@ EngineStatus IndexFile::DeleteRecordKeys(uint32_t recno, const RecordView& recor
     MakeComposite(o, recno, record, c.data());
     TreeRef ref = o.Ref();
     EngineStatus s = TreeDelete(&store, &ref, c.data());
-    if (!s.ok()) return s;
+    if (!s.ok()) return m.Abandon(s);
     o.dir.root = ref.root;
     o.dir.height = ref.height;
     --o.dir.key_count;
   }
   EngineStatus s = m.SaveDirectoryInPlace();
+  if (!s.ok()) return m.Abandon(s);
   m.RefreshInfos();
   return s;
 }

@@ -20,7 +20,7 @@
 //  * Pages are addressed in blocks of 512 bytes; page sizes are 512, 1024, 2048, 4096, 8192.
 //
 // Thread safety: none; one IndexFile per open table, used by one thread at a time. Cursors are
-// invalidated by any change made through the IndexFile.
+// invalidated by any change made through the IndexFile and must not outlive it.
 #pragma once
 
 #include <cstddef>

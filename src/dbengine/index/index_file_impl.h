@@ -54,6 +54,8 @@ struct IndexFile::Impl {
   EngineStatus Commit(const std::vector<OrderState>& next, PageStore* store);
   void Rollback(uint64_t old_size, const std::string& old_header);
   EngineStatus SaveDirectoryInPlace();
+  // After a failed change in place: reloads the state from the file, returns failure.
+  EngineStatus Abandon(const EngineStatus& failure);
 };
 
 }  // namespace inxbld::dbengine::index

@@ -125,6 +125,40 @@ TEST_F(IndexMaintenanceTest, VerifyNamesEachProblem) {
   EXPECT_EQ(p.size(), 6u);
 }
 
+TEST_F(IndexMaintenanceTest, AnotherHandleSeesChangesAfterRefresh) {
+  table_.Add({T("b"), T("x"), N(1), Null()});
+  auto first = OpenIndex(true);
+  auto second = OpenIndex(false);
+  ASSERT_TRUE(first->CreateOrder("N", "NAME", 0, 512, table_).ok());
+  EXPECT_TRUE(second->Orders().empty());
+  ASSERT_TRUE(second->Refresh().ok());
+  ASSERT_EQ(second->Orders().size(), 1u);
+  const uint32_t r = table_.Add({T("a"), T("x"), N(2), Null()});
+  ASSERT_TRUE(first->InsertRecordKeys(r, table_.At(r)).ok());
+  ASSERT_TRUE(second->Refresh().ok());
+  EXPECT_EQ(second->Orders()[0].key_count, 2u);
+  EXPECT_EQ(Recnos(*second, 0), (std::vector<uint32_t>{2, 1}));
+}
+
+// A write failing in the middle of record maintenance: the handle keeps to what the file
+// says, and the check names the order that is now out of step.
+TEST_F(IndexMaintenanceTest, FailedInsertIsReportedAndDetected) {
+  for (int i = 0; i < 40; ++i) table_.Add({T("n"), T("c"), N(i), Null()});
+  platform::TestEnv env;
+  auto index = OpenIndex(true, &env);
+  ASSERT_TRUE(index->CreateOrder("A", "QTY", 0, 512, table_).ok());
+  ASSERT_TRUE(index->CreateOrder("B", "NAME", 0, 512, table_).ok());
+  const uint32_t r = table_.Add({T("m"), T("c"), N(99), Null()});
+  env.InjectFault({platform::TestEnv::Op::kWrite, 2, platform::kErrorDiskFull, false, ""});
+  EngineStatus s = index->InsertRecordKeys(r, table_.At(r));
+  EXPECT_EQ(s.code(), 5045u) << s.text();
+  EXPECT_EQ(index->Orders()[0].key_count, 40u);
+  EXPECT_FALSE(Problems(*index).empty());
+  // Rebuilding puts it right.
+  ASSERT_TRUE(index->ReindexAll(0, table_).ok());
+  EXPECT_TRUE(Problems(*index).empty());
+}
+
 // Every write and sync of a build, failed in turn: the file must stay byte-for-byte as it
 // was, and a later build must succeed.
 TEST_F(IndexMaintenanceTest, FailedCreationLeavesTheFileAsItWas) {
