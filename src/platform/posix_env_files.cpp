@@ -98,7 +98,7 @@ Status OpenOnce(const std::string& path, AccessMode access, ShareMode share,
     claim.reset();
     close(fd);
     *raced = true;
-    return Fail(kErrorFileNotFound, path);
+    return Status::Error(kErrorFileNotFound, path);  // the caller tries again
   }
   if (truncate) {
     int rc;
@@ -176,13 +176,12 @@ int CopyThenDelete(const std::string& from, const std::string& to) {
 Status PosixEnv::OpenFile(const std::string& path, AccessMode access, ShareMode share,
                           Disposition disposition, std::unique_ptr<File>* out) {
   if (path.empty()) return Fail(kErrorPathNotFound, "(empty path)");
-  Status s;
   for (int attempt = 0; attempt < 5; ++attempt) {
     bool raced = false;
-    s = OpenOnce(path, access, share, disposition, out, &raced);
-    if (!raced) break;
+    Status s = OpenOnce(path, access, share, disposition, out, &raced);
+    if (!raced) return s;
   }
-  return s;
+  return Fail(kErrorFileNotFound, path);
 }
 
 Status PosixEnv::DeleteFile(const std::string& path) {
