@@ -5,7 +5,9 @@
 //  * read-only: the owner write bit; enforced by this code, so it holds for root too;
 //  * last error: per thread, mapped from errno in posix_error.cpp;
 //  * paths use '/'; names are case-sensitive on disk, FindCaseInsensitive bridges the gap;
-//  * version records: the ELF section ".fileversion" (elf_version.h).
+//  * version records: the ELF section ".fileversion" (elf_version.h);
+//  * thread ids are kernel thread ids (gettid); the main thread's id is the process id.
+// docs/platform.md describes each rule at more length.
 // Thread safety: every method may be called from any thread.
 #pragma once
 
