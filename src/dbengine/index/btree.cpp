@@ -141,8 +141,15 @@ EngineStatus TreeWalker::Seek(const char* target, size_t n) {
 }
 
 EngineStatus TreeWalker::Next() {
+  const size_t n = tree_.key_length + 4;
+  last_.assign(Entry(), n);
   ++path_.back().pos;
-  return SkipExhausted();
+  EngineStatus s = SkipExhausted();
+  if (!s.ok() || at_end_) return s;
+  // Entries come strictly ascending; anything else is a misdirected page reference.
+  if (std::memcmp(last_.data(), Entry(), n) >= 0)
+    return CorruptAt(store_->path(), path_.back().block, "entries out of order");
+  return EngineStatus::Ok();
 }
 
 const char* TreeWalker::Entry() const {

@@ -18,7 +18,8 @@ class TreeWalker {
  public:
   TreeWalker(const PageStore* store, const TreeRef& tree) : store_(store), tree_(tree) {}
 
-  // Positions on the first entry whose first n bytes are >= target's (n <= K+4).
+  // Positions on the first entry whose first n bytes are >= target's (n <= K+4). Walking on,
+  // entries that do not come strictly ascending are 5050.
   EngineStatus Seek(const char* target, size_t n);
   EngineStatus First() { return Seek(nullptr, 0); }
   EngineStatus Next();
@@ -39,6 +40,7 @@ class TreeWalker {
   const PageStore* store_;
   TreeRef tree_;
   std::vector<Level> path_;
+  std::string last_;  // the entry Next moved from
   bool at_end_ = true;
 };
 

@@ -84,6 +84,38 @@ TEST_F(IndexDamageTest, EachDamageNamesFileAndPage) {
   }
 }
 
+uint32_t Le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+void PutLe32(std::string* b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A branch whose child reference points at the wrong (but sound) page, checksum made good:
+// reading must notice rather than return records twice.
+TEST_F(IndexDamageTest, MisdirectedChildIsNoticed) {
+  for (int i = 0; i < 300; ++i) table_.Add({T(("k" + std::to_string(1000 + i)).c_str()), T("c"), N(i), Null()});
+  {
+    auto index = OpenIndex(true);
+    ASSERT_TRUE(index->CreateOrder("N", "NAME", 0, 512, table_).ok());
+  }
+  std::string bytes = FileBytes();
+  // Directory entry of the only order: tag "N", expression "NAME", then the numbers.
+  const size_t dir = size_t(Le32(bytes, 16)) * 512;
+  const size_t numbers = dir + 12 + 2 + 1 + 2 + 4;
+  const uint32_t key_length = Le32(bytes, numbers + 8), root = Le32(bytes, numbers + 12);
+  ASSERT_EQ(Le32(bytes, numbers + 16), 2u) << "height";
+  const size_t page = size_t(root) * 512, entry = key_length + 8;
+  const size_t child1 = page + 16 + entry + key_length + 4;
+  PutLe32(&bytes, child1, Le32(bytes, page + 16 + key_length + 4));  // second child := first
+  PutLe32(&bytes, page, Crc32(bytes.data() + page + 4, 512 - 4));
+  Store(bytes);
+  EngineStatus s = OpenAndRead();
+  EXPECT_EQ(s.code(), code::kCorruptFile) << s.text();
+  EXPECT_NE(s.text().find("page"), std::string::npos) << s.text();
+}
+
 // One flipped byte anywhere in a multi-level file: an error, or exactly the right answer.
 TEST_F(IndexDamageTest, NoFlippedByteGivesAWrongAnswer) {
   for (int i = 0; i < 300; ++i)
