@@ -84,6 +84,26 @@ TEST_F(IndexDamageTest, EachDamageNamesFileAndPage) {
   }
 }
 
+TEST_F(IndexDamageTest, ExpressionThatNoLongerFitsTheFieldsIsNamed) {
+  {
+    auto index = OpenIndex(true);
+    ASSERT_TRUE(index->CreateOrder("C", "UPPER(CITY)", 0, 512, table_).ok());
+  }
+  std::vector<FieldDef> fields = TestFields();
+  fields.erase(fields.begin() + 1);  // no CITY any more
+  std::unique_ptr<platform::File> file;
+  ASSERT_TRUE(platform::Env::Default()
+                  ->OpenFile(IndexPath(), platform::AccessMode::kReadWrite,
+                             platform::ShareMode::kShared, platform::Disposition::kOpenExisting,
+                             &file)
+                  .ok());
+  std::unique_ptr<IndexFile> index;
+  EngineStatus s = IndexFile::Open(platform::Env::Default(), std::move(file), fields, nullptr, &index);
+  EXPECT_EQ(s.code(), code::kInvalidExpression);
+  EXPECT_NE(s.text().find("\"UPPER(CITY)\""), std::string::npos) << s.text();
+  EXPECT_FALSE(index);
+}
+
 uint32_t Le32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
          uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;

@@ -180,6 +180,12 @@ TEST_F(IndexFileTest, TinySortBudgetGivesTheSameFileAsInMemory) {
     ASSERT_TRUE(index->CreateOrder("Q", "QTY;BORN", kOptionDescending, 1024, table_, budgets[i]).ok());
     EXPECT_TRUE(Problems(*index).empty());
     files[i] = FileBytes();
+    // Reindexing both orders in one scan, runs spilled for each, gives the same orders.
+    const std::vector<uint32_t> n = Recnos(*index, 0), q = Recnos(*index, 1);
+    ASSERT_TRUE(index->ReindexAll(0, table_, budgets[i]).ok());
+    EXPECT_EQ(Recnos(*index, 0), n);
+    EXPECT_EQ(Recnos(*index, 1), q);
+    EXPECT_TRUE(Problems(*index).empty());
   }
   EXPECT_EQ(files[0], files[1]);
   EXPECT_GT(files[0].size(), 100u * 512u);
