@@ -110,6 +110,10 @@ void OnHang(uint32_t hung_ms) {
     record.exception = &frozen;
     record.type_name = frozen.ClassName();
     record.thread_id = env != nullptr ? env->MainThreadId() : 0;
+    RawStack main_stack;
+    if (env != nullptr && internal::SampleMainThreadStack(*env, &main_stack)) {
+      record.call_stack = ResolveStack(main_stack);
+    }
     record.may_show_user_interface = false;  // reported from the watchdog's thread
     record.report_text = BuildReportText("Main thread hang:", record);
     Notify(Kind::kUnhandled, record);

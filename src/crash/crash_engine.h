@@ -9,7 +9,8 @@
 //    catch block is entered, to the OnHandledExceptionNotify handlers;
 //  * with freeze detection on, watches the main thread's heartbeat (MainThreadHeartbeat, called
 //    by the message loop) and reports a hang to OnExceptionNotify after the freeze time-out,
-//    once per hang.
+//    once per hang, with the main thread's stack at that moment (sampled through SIGUSR2, which
+//    the engine reserves for itself).
 //
 // Notifications run on the thread that raised (the watchdog's thread for a hang); a
 // notification that raises is ignored. While a notification runs on a thread, throws and
@@ -134,7 +135,11 @@ bool WantsCatchReports();
 void OnFatalSignal(int signal_number, const RawStack& stack);
 // Defined in posix_exception_hooks.cpp; referencing it links the hooks in.
 bool ExceptionHooksLinked();
+// Must run on the main thread: it is the thread whose stack SampleMainThreadStack takes.
 bool InstallSignalHandlers();
+// The main thread's current stack, taken by a signal to it; false when it does not answer
+// within a second (pauses through env).
+bool SampleMainThreadStack(platform::Env& env, RawStack* out);
 void UninstallSignalHandlers();
 // Restores the default action of a signal (before ending the process with it).
 void ResetSignalToDefault(int signal_number);

@@ -78,14 +78,17 @@ CallStack ResolveStack(const RawStack& raw) {
     try {
       const backward::ResolvedTrace t =
           resolver->resolve(backward::ResolvedTrace(backward::Trace(raw.frames[i], i)));
-      CallStackEntry entry;
-      entry.unit_file_name = BaseName(t.source.filename);
-      entry.line = static_cast<int>(t.source.line);
-      entry.function = t.source.function.empty() ? t.object_function : t.source.function;
-      stack.push_back(std::move(entry));
-      // Code inlined into this frame: the places it was inlined at, innermost first.
-      for (const backward::ResolvedTrace::SourceLoc& at : t.inliners) {
-        stack.push_back({BaseName(at.filename), static_cast<int>(at.line), at.function});
+      // The innermost location, then each place where code was inlined, outwards. The
+      // resolver names at each inlining place the function inlined there, which is the function
+      // of the previous location; the last location lies in the frame's own function.
+      const auto& inl = t.inliners;
+      const std::string outermost =
+          t.source.function.empty() || !inl.empty() ? t.object_function : t.source.function;
+      stack.push_back({BaseName(t.source.filename), static_cast<int>(t.source.line),
+                       inl.empty() ? outermost : inl[0].function});
+      for (size_t k = 0; k < inl.size(); ++k) {
+        stack.push_back({BaseName(inl[k].filename), static_cast<int>(inl[k].line),
+                         k + 1 < inl.size() ? inl[k + 1].function : outermost});
       }
     } catch (...) {
       stack.push_back(CallStackEntry{});

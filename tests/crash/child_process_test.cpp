@@ -134,6 +134,8 @@ TEST_F(CrashChildTest, HangOfTheMainThreadIsReportedAfterTheTimeOut) {
   EXPECT_NE(log.find("Proc_Name=GenUnHndExp 3\r\n", at), std::string::npos);
   EXPECT_EQ(log.find("Exception_Class=EFrozenApplication", at + 1), std::string::npos);  // once
   EXPECT_NE(log.find("Exception: EFrozenApplication", at), std::string::npos);  // level-3 report
+  // The stack is the main thread's, stuck in its pause in main().
+  EXPECT_NE(log.find("  crash_child.cpp:", at), std::string::npos) << log;
   EXPECT_EQ(Shown(), "");  // never shown from the watchdog's thread
 }
 
