@@ -144,6 +144,9 @@ IxResult AdsGetRecord(IxHandle table, uint8_t* buffer, uint32_t* length);
 /* The named field of the current record as text (see docs/dbengine-api.md for the forms). */
 IxResult AdsGetField(IxHandle table, const char* field, char* buffer, uint32_t* length,
                      uint16_t options);
+/* Whether the named field of the current record is null (AdsGetField shows null and the empty
+ * text alike, as ""). */
+IxResult IxIsFieldNull(IxHandle table, const char* field, uint16_t* is_null);
 
 /* --- encryption (tables of this version are never encrypted) ------------------------------- */
 

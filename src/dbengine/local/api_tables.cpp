@@ -243,6 +243,19 @@ IxResult Impl_AdsGetField(IxHandle table, const char* field, char* buffer, uint3
   });
 }
 
+IxResult Impl_IxIsFieldNull(IxHandle table, const char* field, uint16_t* is_null) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    const FieldDef* f;
+    size_t at = 0;
+    EngineStatus s = WithTable(e, table, &t);
+    if (s.ok()) s = Field(t, field, &f, &at);
+    std::vector<Value> values;
+    if (s.ok()) s = t->cursor->Current(&values);
+    return s.ok() ? Put(uint16_t(values[at].IsNull()), is_null, "is_null") : s;
+  });
+}
+
 IxResult Impl_AdsGetRecordCount(IxHandle handle, uint16_t filter_option, uint32_t* count) {
   (void)filter_option;
   return Call([&](LocalEngine& e) {

@@ -1,0 +1,147 @@
+// dbtool from the build folder: the whole cycle (create, import, rows, five orders, verify,
+// info), errors, a verify that finds problems, and the share modes seen by a second process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/env.h"
+#include "tools/dbtool_process.h"
+
+namespace inxbld::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DbtoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("dbtool_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    table_ = (dir_ / "Items.ADT").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+
+  ToolResult MustRun(const std::vector<std::string>& args) {
+    ToolResult r = RunDbtool(args);
+    EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.out << r.err;
+    return r;
+  }
+
+  void CreateItems() {
+    MustRun({"create", table_, "--fields", "RECID:C:10,TYPE:C:1,QTY:I,PRICE:N:8.2,DAY:D,NAME:V:30"});
+    MustRun({"import", table_,
+             Write("items.csv",
+                   "RECID,TYPE,QTY,PRICE,DAY,NAME\r\n"
+                   "A1,U,3,1.50,2024-01-31,\"Alpha, the first\"\r\n"
+                   "A2,S,,2.25,20240201,\"\"\r\n"
+                   "A3,U,7,,,\"two\nlines\"\r\n")});
+  }
+
+  fs::path dir_;
+  std::string table_;
+};
+
+TEST_F(DbtoolTest, CreateImportRowsIndexVerifyInfo) {
+  CreateItems();
+  EXPECT_EQ(MustRun({"rows", table_}).out,
+            "RECID,TYPE,QTY,PRICE,DAY,NAME\n"
+            "A1,U,3,1.50,2024-01-31,\"Alpha, the first\"\n"
+            "A2,S,,2.25,2024-02-01,\"\"\n"
+            "A3,U,7,,,\"two\nlines\"\n");
+  MustRun({"index", table_, "PRIMARY", "RECID", "--unique"});
+  MustRun({"index", table_, "BYNAME", "UPPER(NAME)", "--page-size", "512"});
+  MustRun({"index", table_, "BYQTY", "QTY", "--descending"});
+  MustRun({"index", table_, "BYDAY", "DTOS(DAY)+TYPE", "--page-size", "4096"});
+  MustRun({"index", table_, "BYTYPE", "TYPE;LEFT(RECID,1)", "--page-size", "8192"});
+  EXPECT_EQ(MustRun({"verify", table_}).out, table_ + ": ok\n");
+  const std::string json = MustRun({"info", table_, "--json"}).out;
+  EXPECT_NE(json.find("\"records\": 3, \"encrypted\": false"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"name\": \"NAME\", \"type\": \"V\", \"length\": 30}"), std::string::npos);
+  EXPECT_NE(json.find("{\"name\": \"PRIMARY\", \"expression\": \"RECID\", \"unique\": true, "
+                      "\"descending\": false, \"full_text\": false, \"page_size\": 1024, "
+                      "\"keys\": 3}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"name\": \"BYQTY\", \"expression\": \"QTY\", \"unique\": false, "
+                      "\"descending\": true"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"page_size\": 8192, \"keys\": 3}]}"), std::string::npos) << json;
+}
+
+TEST_F(DbtoolTest, ErrorsPrintTheEngineCodeAndText) {
+  CreateItems();
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"create", table_, "--fields", "A:C:1"}, "error 5096"},
+      {{"create", (dir_ / "X.ADT").string(), "--fields", "A:Q:1"}, "error 5149"},
+      {{"index", table_, "BAD", "NOPE("}, "error 5051"},
+      {{"index", table_, "DUP", "TYPE", "--unique"}, "error 7059"},
+      {{"info", (dir_ / "Missing.ADT").string()}, "error 5174"},
+      {{"import", table_, Write("bad.csv", "RECID,QTY\nB1,x\n")}, "error 5148"},
+      {{"import", table_, Write("col.csv", "RECID,NOPE\nB1,1\n")}, "column \"NOPE\""},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = RunDbtool(c.args);
+    EXPECT_NE(r.exit_code, 0) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(MustRun({"rows", table_}).out.find("B1"), std::string::npos);  // nothing imported
+}
+
+// An index that no longer matches its table: the table file is put back as it was before two
+// more rows were imported, so the orders hold keys of records that are gone.
+TEST_F(DbtoolTest, VerifyNamesEachProblemAndExitsOne) {
+  CreateItems();
+  MustRun({"index", table_, "PRIMARY", "RECID", "--unique"});
+  fs::copy_file(table_, dir_ / "before.ADT");
+  MustRun({"import", table_, Write("more.csv", "RECID\nB1\nB2\n")});
+  fs::copy_file(dir_ / "before.ADT", table_, fs::copy_options::overwrite_existing);
+  ToolResult r = RunDbtool({"verify", table_});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("PRIMARY"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("problems"), std::string::npos) << r.out;
+}
+
+TEST_F(DbtoolTest, ExclusiveHolderInAnotherProcessRefusesOpens) {
+  CreateItems();
+  Holder holder({"hold", table_, "--exclusive", "60"});
+  ASSERT_EQ(holder.line(), "holding");
+  ToolResult r = RunDbtool({"info", table_});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.err.find("error 5035"), std::string::npos) << r.err;
+}
+
+TEST_F(DbtoolTest, SharedHolderAdmitsReadersButRefusesExclusiveAndIndexDeletion) {
+  CreateItems();
+  MustRun({"index", table_, "PRIMARY", "RECID", "--unique"});
+  const std::string adi = (dir_ / "Items.Adi").string();
+  platform::Env* env = platform::Env::Default();
+  {
+    Holder holder({"hold", table_, "60"});
+    ASSERT_EQ(holder.line(), "holding");
+    MustRun({"info", table_});
+    ToolResult r = RunDbtool({"index", table_, "K", "TYPE"});  // needs it exclusively
+    EXPECT_NE(r.err.find("error 5035"), std::string::npos) << r.err;
+    EXPECT_EQ(env->DeleteFile(adi).code(), platform::kErrorSharingViolation);
+  }
+  ASSERT_TRUE(env->DeleteFile(adi).ok());
+  // Without its index file the table opens with no orders.
+  const std::string json = MustRun({"info", table_, "--json"}).out;
+  EXPECT_NE(json.find("\"indexes\": []"), std::string::npos) << json;
+}
+
+}  // namespace
+}  // namespace inxbld::testing

@@ -1,0 +1,76 @@
+// dbtool info TABLE [--json]: record count, encryption, fields and index orders.
+#include <cstdio>
+
+#include "commands.h"
+#include "session.h"
+
+namespace inxbld::tools {
+namespace {
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+int InfoCommand(const std::string& table, bool json) {
+  Session session(table);
+  session.Open(false);
+  const uint32_t records = session.RecordCount();
+  uint16_t encrypted = 0;
+  Check(AdsIsTableEncrypted(session.table(), &encrypted));
+  const std::vector<FieldInfo> fields = session.Fields();
+  const std::vector<OrderDescription> orders = session.Orders();
+  std::string out;
+  if (json) {
+    out = "{\"records\": " + std::to_string(records) + ", \"encrypted\": " + Bool(encrypted) +
+          ", \"fields\": [";
+    for (size_t i = 0; i < fields.size(); ++i) {
+      out += std::string(i ? ", " : "") + "{\"name\": " + JsonText(fields[i].name) +
+             ", \"type\": " + JsonText(TypeLetter(fields[i].type)) +
+             ", \"length\": " + std::to_string(fields[i].length) + "}";
+    }
+    out += "], \"indexes\": [";
+    for (size_t i = 0; i < orders.size(); ++i) {
+      const OrderDescription& o = orders[i];
+      out += std::string(i ? ", " : "") + "{\"name\": " + JsonText(o.name) +
+             ", \"expression\": " + JsonText(o.expression) +
+             ", \"unique\": " + Bool(o.options & IX_INDEX_UNIQUE) +
+             ", \"descending\": " + Bool(o.options & IX_INDEX_DESCENDING) +
+             ", \"full_text\": " + Bool(o.options & IX_INDEX_FULL_TEXT) +
+             ", \"page_size\": " + std::to_string(o.page_size) +
+             ", \"keys\": " + std::to_string(o.keys) + "}";
+    }
+    out += "]}\n";
+  } else {
+    out = table + ": " + std::to_string(records) + " records" +
+          (encrypted ? ", encrypted" : "") + "\nfields:\n";
+    for (const FieldInfo& f : fields)
+      out += "  " + f.name + " " + TypeLetter(f.type) + " " + std::to_string(f.length) + "\n";
+    out += "indexes:" + std::string(orders.empty() ? " none\n" : "\n");
+    for (const OrderDescription& o : orders)
+      out += "  " + o.name + " = " + o.expression + (o.options & IX_INDEX_UNIQUE ? " unique" : "") +
+             (o.options & IX_INDEX_DESCENDING ? " descending" : "") +
+             (o.options & IX_INDEX_FULL_TEXT ? " full-text" : "") + ", page size " +
+             std::to_string(o.page_size) + ", " + std::to_string(o.keys) + " keys\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+}  // namespace inxbld::tools

@@ -1,0 +1,71 @@
+// dbtool: the engine's administration tool. TABLE is the path of a table file.
+//   create TABLE --fields SPEC          SPEC: NAME:TYPE[:LENGTH],...  TYPE C V I N D L
+//   import TABLE FILE.csv               header row of field names; empty cell null, "" empty
+//   rows TABLE                          the records, in the import format
+//   info TABLE [--json]
+//   index TABLE NAME EXPRESSION [--unique] [--descending] [--page-size N]
+//   verify TABLE                        exit 1 and one line per problem
+//   hold TABLE [--exclusive] SECONDS    prints "holding" once open
+// Engine errors print "error CODE: text" and exit 2; usage errors exit 2 as well.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "commands.h"
+#include "session.h"
+
+int main(int argc, char** argv) {
+  using namespace inxbld::tools;
+  CLI::App app{"dbtool: create, fill, inspect, index, check and hold engine tables"};
+  app.require_subcommand(1);
+  std::string table, fields, csv, name, expression;
+  bool json = false, unique = false, descending = false, exclusive = false;
+  uint32_t page_size = 0, seconds = 0;
+
+  CLI::App* create = app.add_subcommand("create", "Create a new, empty table");
+  create->add_option("TABLE", table)->required();
+  create->add_option("--fields", fields, "NAME:TYPE[:LENGTH],...")->required();
+  CLI::App* import = app.add_subcommand("import", "Append the rows of a CSV file");
+  import->add_option("TABLE", table)->required();
+  import->add_option("FILE", csv)->required();
+  CLI::App* rows = app.add_subcommand("rows", "Print the records as CSV");
+  rows->add_option("TABLE", table)->required();
+  CLI::App* info = app.add_subcommand("info", "Describe the table and its indexes");
+  info->add_option("TABLE", table)->required();
+  info->add_flag("--json", json);
+  CLI::App* index = app.add_subcommand("index", "Create or rebuild an index order");
+  index->add_option("TABLE", table)->required();
+  index->add_option("NAME", name)->required();
+  index->add_option("EXPRESSION", expression)->required();
+  index->add_flag("--unique", unique);
+  index->add_flag("--descending", descending);
+  index->add_option("--page-size", page_size)->check(CLI::IsMember({512, 1024, 2048, 4096, 8192}));
+  CLI::App* verify = app.add_subcommand("verify", "Check every index order against the records");
+  verify->add_option("TABLE", table)->required();
+  CLI::App* hold = app.add_subcommand("hold", "Keep the table open for SECONDS");
+  hold->add_option("TABLE", table)->required();
+  hold->add_flag("--exclusive", exclusive);
+  hold->add_option("SECONDS", seconds)->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? 0 : 2;
+  }
+  inxbld::platform::Env& env = *inxbld::platform::Env::Default();
+  try {
+    if (*create) return CreateCommand(table, fields);
+    if (*import) return ImportCommand(env, table, csv);
+    if (*rows) return RowsCommand(table);
+    if (*info) return InfoCommand(table, json);
+    if (*index) return IndexCommand(table, name, expression, unique, descending, page_size);
+    if (*verify) return VerifyCommand(table);
+    if (*hold) return HoldCommand(env, table, exclusive, seconds);
+  } catch (const ToolError& e) {
+    if (e.code() != 0) std::fprintf(stderr, "error %u: %s\n", e.code(), e.what());
+    else std::fprintf(stderr, "error: %s\n", e.what());
+    return 2;
+  }
+  return 2;
+}

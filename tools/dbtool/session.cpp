@@ -1,0 +1,111 @@
+#include "session.h"
+
+namespace inxbld::tools {
+
+void Check(IxResult result) {
+  if (result == 0) return;
+  uint32_t code = result;
+  char text[600] = "";
+  uint16_t length = sizeof text;
+  AdsGetLastError(&code, text, &length);
+  throw ToolError(code ? code : result, text);
+}
+
+std::string TypeLetter(uint16_t type) {
+  switch (type) {
+    case 4: return "C";
+    case 23: return "V";
+    case 11: return "I";
+    case 2: return "N";
+    case 3: return "D";
+    case 1: return "L";
+  }
+  return "?";
+}
+
+Session::Session(const std::string& table_path) {
+  const size_t slash = table_path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "." : table_path.substr(0, slash + 1);
+  name_ = slash == std::string::npos ? table_path : table_path.substr(slash + 1);
+  if (name_.empty()) throw ToolError(0, "TABLE names a folder, not a table file: " + table_path);
+  const std::string connect = "Data Source=" + folder + ";FIPS=False;ServerType=LOCAL;";
+  Check(AdsConnect101(connect.c_str(), nullptr, &connection_));
+}
+
+Session::~Session() {
+  if (table_) AdsCloseTable(table_);
+  if (connection_) AdsDisconnect(connection_);
+}
+
+void Session::Create(const std::string& fields) {
+  Check(IxCreateTable(connection_, name_.c_str(), fields.c_str(), &table_));
+}
+
+void Session::Open(bool exclusive) {
+  Check(AdsOpenTable90(connection_, name_.c_str(), nullptr, IX_TABLE_TYPE_FREE,
+                       IX_CHARACTER_ANSI, IX_LOCKING_PROPRIETARY, 2,
+                       exclusive ? IX_OPEN_EXCLUSIVE : 0u, nullptr, &table_));
+}
+
+std::vector<FieldInfo> Session::Fields() const {
+  uint16_t count = 0;
+  Check(AdsGetNumFields(table_, &count));
+  std::vector<FieldInfo> fields;
+  for (uint16_t i = 1; i <= count; ++i) {
+    char name[64];
+    uint16_t length = sizeof name;
+    Check(AdsGetFieldName(table_, i, name, &length));
+    FieldInfo f;
+    f.name = name;
+    Check(AdsGetFieldType(table_, name, &f.type));
+    Check(AdsGetFieldLength(table_, name, &f.length));
+    fields.push_back(f);
+  }
+  return fields;
+}
+
+std::vector<OrderDescription> Session::Orders() const {
+  uint16_t count = 0;
+  IxResult r = AdsGetAllIndexes(table_, nullptr, &count);
+  if (r != 0 && count == 0) Check(r);
+  std::vector<IxHandle> handles(count);
+  if (count > 0) Check(AdsGetAllIndexes(table_, handles.data(), &count));
+  std::vector<OrderDescription> orders;
+  for (IxHandle h : handles) {
+    OrderDescription o;
+    char text[1100];
+    uint16_t length = sizeof text;
+    Check(AdsGetIndexName(h, text, &length));
+    o.name = text;
+    length = sizeof text;
+    Check(AdsGetIndexExpr(h, text, &length));
+    o.expression = text;
+    Check(AdsGetIndexOptions(h, &o.options));
+    Check(AdsGetIndexPageSize(h, &o.page_size));
+    Check(AdsGetKeyCount(h, 0, &o.keys));
+    orders.push_back(o);
+  }
+  return orders;
+}
+
+uint32_t Session::RecordCount() const {
+  uint32_t n = 0;
+  Check(AdsGetRecordCount(table_, 0, &n));
+  return n;
+}
+
+std::string Session::Field(const std::string& name) const {
+  std::string text(256, '\0');
+  uint32_t length = uint32_t(text.size());
+  IxResult r = AdsGetField(table_, name.c_str(), text.data(), &length, 0);
+  if (r == 5005) {
+    text.assign(length + 1, '\0');
+    length = uint32_t(text.size());
+    r = AdsGetField(table_, name.c_str(), text.data(), &length, 0);
+  }
+  Check(r);
+  text.resize(length);
+  return text;
+}
+
+}  // namespace inxbld::tools
