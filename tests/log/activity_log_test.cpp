@@ -243,6 +243,21 @@ TEST_F(ActivityLogTest, LogNameLosesInvalidFileNameCharacters) {
   EXPECT_EQ(service_->GetLogFileName(service_->LogName()), LogPath());
 }
 
+TEST_F(ActivityLogTest, ExplicitPathAndPerThreadFile) {
+  Service();
+  service_->SetBoundThread(env_.CurrentThreadId());
+  EXPECT_EQ(service_->GetLogFileName("VlrBldInx"),
+            dir_.Path("Logs/UserLog_VlrBldInx_THRD_4660.TXT"));
+  std::string on_other_thread;
+  std::thread([&] { on_other_thread = service_->GetLogFileName("VlrBldInx"); }).join();
+  EXPECT_EQ(on_other_thread, LogPath());
+
+  service_->SetBoundThread(0);
+  service_->SetExplicitLogPath(dir_.Path("elsewhere.log"));
+  Text("abc");
+  EXPECT_EQ(inxbld::testing::ReadWholeFile(dir_.Path("elsewhere.log")), "abc\r\n");
+}
+
 TEST_F(ActivityLogTest, FullLogIsMovedToTheStampedNameAtTheFirstRecord) {
   std::filesystem::create_directories(dir_.Path("Logs"));
   const std::string old_content(kRotationSize, 'x');
