@@ -172,7 +172,8 @@ EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& 
   };
   if (bytes.size() < 8 || bytes.compare(0, 4, "FTX1") != 0) return corrupt("unknown format");
   const size_t body = bytes.size() - 4;
-  Reader tail(bytes.substr(body));
+  const std::string crc_bytes = bytes.substr(body);
+  Reader tail(crc_bytes);
   uint32_t stored_crc = 0;
   tail.U32(&stored_crc);
   if (Crc32(bytes.data(), body) != stored_crc) return corrupt("checksum mismatch");
