@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev          # unit tests
   libbenchmark-dev                   # benchmarks (outside ctest)
   xvfb xauth                         # running the windows headless in tests
+  sqlite3                            # the reference side of the index-build benchmark
 )
 
 # Developers who regenerate the profile-file reference dumps (scripts/regen-profile-dumps.sh)
