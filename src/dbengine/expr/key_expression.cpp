@@ -70,7 +70,7 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
 
 void KeyExpression::Evaluate(const RecordView& record, char* key) const {
   const collation::Collation& coll = *collation_;
-  Scratch s;
+  thread_local Scratch s;  // its buffer is reused from key to key
   for (const Segment& seg : segments_) {
     char* out = key + seg.offset;
     if (seg.direct_field >= 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 namespace inxbld::dbengine::expr {
 namespace {
@@ -26,9 +27,8 @@ class FieldNode : public Node {
     Value v = record.Get(index_);
     out->null = v.IsNull();
     switch (type()) {
-      case VType::kText:
-        out->text = std::move(v.text);
-        if (out->text.size() > width()) out->text.resize(width());
+      case VType::kText:  // copied into out's buffer, which is reused from key to key
+        out->text.assign(v.text, 0, std::min(v.text.size(), width()));
         out->text.resize(width(), ' ');
         break;
       case VType::kNumber: out->number = v.IsNull() ? 0 : v.number; break;
@@ -57,13 +57,24 @@ class LiteralNode : public Node {
   Scratch value_;
 };
 
+// The right-hand values of "+" and "-", one slot per operator node of an expression, kept per
+// thread so that evaluating key after key reuses their buffers instead of allocating.
+// A deque: growing it keeps the references that outer nodes hold valid.
+Scratch& RhsSlot(size_t slot) {
+  thread_local std::deque<Scratch> slots;
+  if (slots.size() <= slot) slots.resize(slot + 1);
+  return slots[slot];
+}
+
 class ArithNode : public Node {
  public:
-  ArithNode(VType type, size_t width, bool minus, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
-      : Node(type, width), minus_(minus), a_(std::move(a)), b_(std::move(b)) {}
+  ArithNode(VType type, size_t width, bool minus, size_t slot, std::unique_ptr<Node> a,
+            std::unique_ptr<Node> b)
+      : Node(type, width), minus_(minus), slot_(slot), a_(std::move(a)), b_(std::move(b)) {}
   void Eval(const RecordView& record, Scratch* out) const override {
-    Scratch rhs;
     a_->Eval(record, out);
+    // b_ may use slots of its own but never this one (slots are unique within an expression).
+    Scratch& rhs = RhsSlot(slot_);
     b_->Eval(record, &rhs);
     const VType ta = a_->type(), tb = b_->type();
     if (ta == VType::kText) {
@@ -94,6 +105,7 @@ class ArithNode : public Node {
 
  private:
   bool minus_;
+  size_t slot_;
   std::unique_ptr<Node> a_, b_;
 };
 
@@ -147,7 +159,8 @@ class FuncNode : public Node {
         break;
       case Fn::kSubstr: {
         const size_t start = static_cast<size_t>(ints_[0] - 1);
-        s = start < s.size() ? s.substr(start, width()) : std::string();
+        s.erase(0, std::min(start, s.size()));
+        if (s.size() > width()) s.resize(width());
         break;
       }
       case Fn::kTrim:
@@ -247,7 +260,8 @@ class Parser {
                       (minus ? " from " : " to ") + TypeName(ta),
                   at);
     }
-    return std::make_unique<ArithNode>(result, width, minus, std::move(a), std::move(b));
+    return std::make_unique<ArithNode>(result, width, minus, next_slot_++, std::move(a),
+                                       std::move(b));
   }
 
   std::unique_ptr<Node> Unary() {
@@ -366,6 +380,7 @@ class Parser {
   size_t& pos_;
   const std::vector<FieldDef>& fields_;
   std::string* error_;
+  size_t next_slot_ = 0;
 };
 
 }  // namespace

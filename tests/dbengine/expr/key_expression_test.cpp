@@ -107,6 +107,7 @@ TEST(KeyExpressionTest, FunctionsAndConcatenation) {
       {"TRIM(CITY)+NAME", 18, "Paris  Smith"},
       {"CITY+NAME", 18, "Paris     Smith"},
       {"RTRIM(CITY)-NAME", 18, "Paris  Smith"},
+      {"TRIM(CITY)+(LTRIM(NAME)+CITY)+LEFT(CITY+NAME,7)", 33, "ParisSmith   Paris   Paris"},
       {"STR(AMOUNT,9,2)", 9, "  1234.57"},
       {"STR(QTY)", 10, "        42"},
       {"STR(AMOUNT,3)", 3, "***"},
