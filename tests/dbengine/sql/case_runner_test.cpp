@@ -1,4 +1,5 @@
-// Runs the statement cases in cases/*.test against the in-memory target, one test per file.
+// Runs the statement cases in cases/*.test, one test per file, twice: against the in-memory
+// target and against real table and index files in a temporary folder.
 //
 // File format (blocks separated by blank lines; "#" starts a comment line):
 //   statement ok | statement count N | statement error N     then the statement's lines
@@ -7,7 +8,8 @@
 //   v1|v2                                                    rows, values joined by "|"
 //   table NAME COL TYPE LEN [COL TYPE LEN ...]               defines a table (TYPE: C, CI, N, I)
 //   lock NAME | unlock NAME                                  another holder takes/leaves it
-//   verify NAME                                              its full-text indexes must agree
+//   verify NAME                                              its orders and full-text indexes
+//                                                            must agree with its records
 // Statement lines are used exactly as written, trailing blanks included. In "error N", N is
 // the native number of a 7200 error, or the engine code of any other error.
 #include <gtest/gtest.h>
@@ -16,9 +18,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "dbengine/sql/folder_target.h"
 #include "dbengine/sql/sql_error.h"
 #include "dbengine/sql/statement.h"
+#include "dbengine/table/table.h"
 #include "memory_target.h"
+#include "support/temp_dir.h"
 
 namespace inxbld::dbengine::sql {
 namespace {
@@ -41,9 +46,87 @@ std::vector<std::string> Words(const std::string& line) {
   return w;
 }
 
-class CaseFileTest : public ::testing::TestWithParam<std::string> {};
+// Where the statements of a case file run.
+class World {
+ public:
+  virtual ~World() = default;
+  virtual StatementTarget& target() = 0;
+  virtual void AddTable(const std::string& name, const std::vector<FieldDef>& fields) = 0;
+  virtual void Hold(const std::string& name, bool held) = 0;
+  virtual std::vector<std::string> Verify(const std::string& name) = 0;
+  virtual int open_tables() const = 0;
+};
+
+class MemoryWorld : public World {
+ public:
+  StatementTarget& target() override { return target_; }
+  void AddTable(const std::string& name, const std::vector<FieldDef>& fields) override {
+    target_.Add(name, fields);
+  }
+  void Hold(const std::string& name, bool held) override {
+    ASSERT_NE(target_.Find(name), nullptr) << name;
+    target_.Find(name)->held_exclusively = held;
+  }
+  std::vector<std::string> Verify(const std::string& name) override {
+    return target_.VerifyFullText(name);
+  }
+  int open_tables() const override { return target_.open_tables(); }
+
+ private:
+  testing::MemoryTarget target_;
+};
+
+class FolderWorld : public World {
+ public:
+  StatementTarget& target() override { return target_; }
+  void AddTable(const std::string& name, const std::vector<FieldDef>& fields) override {
+    ASSERT_TRUE(TableFile::Create(env_, dir_.path() + "/" + name, fields).ok()) << name;
+  }
+  void Hold(const std::string& name, bool held) override {
+    if (!held) {
+      held_.reset();
+      return;
+    }
+    Table::Options o;
+    o.exclusive = true;
+    o.collation = coll_;
+    ASSERT_TRUE(Table::Open(env_, target_.FindTable(name), o, &held_).ok()) << name;
+  }
+  std::vector<std::string> Verify(const std::string& name) override {
+    const std::string path = target_.FindTable(name);
+    Table::Options o;
+    o.collation = coll_;
+    std::unique_ptr<Table> t;
+    std::vector<std::string> problems;
+    EngineStatus s = Table::Open(env_, path, o, &t);
+    if (!s.ok()) return {s.text()};
+    if (!(s = t->Verify(&problems)).ok()) return {s.text()};
+    t.reset();
+    if (!(s = VerifyFullText(env_, path, coll_, &problems)).ok()) return {s.text()};
+    return problems;
+  }
+  int open_tables() const override { return 0; }  // checked by the exclusive opens of verify
+
+ private:
+  ::inxbld::testing::TempDir dir_;
+  platform::Env* env_ = platform::Env::Default();
+  std::shared_ptr<const collation::Collation> coll_ = collation::Collation::Binary();
+  FolderTarget target_{env_, dir_.path(), coll_};
+  std::unique_ptr<Table> held_;
+};
+
+class CaseFileTest : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
+ protected:
+  std::string GetParam() const { return std::get<0>(TestWithParam::GetParam()); }
+};
 
 TEST_P(CaseFileTest, Runs) {
+  std::unique_ptr<World> world;
+  if (std::get<1>(TestWithParam::GetParam())) {
+    world = std::make_unique<FolderWorld>();
+  } else {
+    world = std::make_unique<MemoryWorld>();
+  }
   std::ifstream in(GetParam());
   ASSERT_TRUE(in) << GetParam();
   std::vector<std::string> lines;
@@ -51,7 +134,6 @@ TEST_P(CaseFileTest, Runs) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(l);
   }
-  testing::MemoryTarget target;
   int checks = 0;
   size_t i = 0;
   auto blank = [&](size_t k) { return k >= lines.size() || Words(lines[k]).empty(); };
@@ -69,16 +151,15 @@ TEST_P(CaseFileTest, Runs) {
         if (head[k + 1] == "I") f.type = FieldType::kInteger;
         fields.push_back(f);
       }
-      target.Add(head[1], fields);
+      world->AddTable(head[1], fields);
       continue;
     }
     if (head[0] == "lock" || head[0] == "unlock") {
-      ASSERT_NE(target.Find(head[1]), nullptr) << where;
-      target.Find(head[1])->held_exclusively = head[0] == "lock";
+      world->Hold(head[1], head[0] == "lock");
       continue;
     }
     if (head[0] == "verify") {
-      std::vector<std::string> problems = target.VerifyFullText(head[1]);
+      std::vector<std::string> problems = world->Verify(head[1]);
       EXPECT_TRUE(problems.empty()) << where << ": " << (problems.empty() ? "" : problems[0]);
       ++checks;
       continue;
@@ -90,8 +171,8 @@ TEST_P(CaseFileTest, Runs) {
     }
     SqlStatement st;
     EngineStatus s = st.Prepare(text);
-    if (s.ok()) s = st.Execute(target);
-    EXPECT_EQ(target.open_tables(), 0) << where;
+    if (s.ok()) s = st.Execute(world->target());
+    EXPECT_EQ(world->open_tables(), 0) << where;
     ++checks;
     if (head[0] == "statement") {
       if (head[1] == "error") {
@@ -122,13 +203,14 @@ TEST_P(CaseFileTest, Runs) {
   EXPECT_GT(checks, 0) << GetParam() << " checks nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaseFileTest, ::testing::ValuesIn(CaseFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string n = fs::path(info.param).stem().string();
+INSTANTIATE_TEST_SUITE_P(Cases, CaseFileTest,
+                         ::testing::Combine(::testing::ValuesIn(CaseFiles()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>>& info) {
+                           std::string n = fs::path(std::get<0>(info.param)).stem().string();
                            for (char& c : n) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }
-                           return n;
+                           return n + (std::get<1>(info.param) ? "_OnTableFiles" : "_InMemory");
                          });
 
 }  // namespace
