@@ -63,10 +63,23 @@ TEST(FileVersion, StampedFilesGiveTheirNumbers) {
   EXPECT_TRUE(SameNumbers(env->GetFileVersion(PLATFORM_STAMPED_LIBRARY), 5, 6, 7, 8));
 }
 
+// The stamped holder with its record renamed away or its magic spoilt.
+std::string Unstamped(std::string image, bool spoil_magic) {
+  const std::string name(".fileversion\0", 13), magic = "FILEVER1";
+  const std::string& find = spoil_magic ? magic : name;
+  for (size_t at = image.find(find); at != std::string::npos; at = image.find(find, at + 1)) {
+    image[at + (spoil_magic ? 0 : 11)] = 'X';
+  }
+  return image;
+}
+
 TEST(FileVersion, FilesWithoutARecordGiveEmptyNumbers) {
   Env* env = Env::Default();
   TempDir dir;
-  EXPECT_TRUE(env->GetFileVersion(env->ExecutableFileName()).IsEmpty());  // not stamped
+  const std::string image = ReadWholeFile(PLATFORM_HOLDER);
+  ASSERT_FALSE(image.empty());
+  EXPECT_TRUE(env->GetFileVersion(dir.WriteFile("renamed", Unstamped(image, false))).IsEmpty());
+  EXPECT_TRUE(env->GetFileVersion(dir.WriteFile("bad_magic", Unstamped(image, true))).IsEmpty());
   EXPECT_TRUE(env->GetFileVersion(dir.WriteFile("readme.txt", "FILEVER1 1.2.3.4")).IsEmpty());
   EXPECT_TRUE(env->GetFileVersion(dir.WriteFile("empty", "")).IsEmpty());
   EXPECT_TRUE(env->GetFileVersion(dir.Path("missing")).IsEmpty());
