@@ -1,6 +1,7 @@
 #include "dbengine/sql/parser.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 #include "dbengine/sql/lexer.h"
@@ -517,7 +518,10 @@ class Parser {
     } else if (t.kind == Tok::kNumber || (t.kind == Tok::kMinus && Peek(1).kind == Tok::kNumber)) {
       bool negative = t.kind == Tok::kMinus;
       if (negative) ++at_;
-      double v = std::strtod(Peek().text.c_str(), nullptr);
+      // from_chars: the number's meaning must not depend on the process's locale.
+      const std::string& digits = Peek().text;
+      double v = 0;
+      std::from_chars(digits.data(), digits.data() + digits.size(), v);
       o->literal = Value::Number(negative ? -v : v);
     } else if (t.kind == Tok::kParam) {
       o->kind = Operand::Kind::kParam;
