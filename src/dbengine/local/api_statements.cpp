@@ -1,46 +1,26 @@
-// SQL statements: handles, table options and texts. This module does not run statements yet:
-// AdsExecuteSQL answers error 7200 (native error 2000) saying so, never a false success.
-#include <cctype>
-
+// SQL statements: handles, table options, texts and parameters, execution through the
+// statement layer (sql/statement.h) on the connection's folder, and result cursors.
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
 
 namespace inxbld::dbengine::api {
 namespace {
 
-template <class Setter>
-IxResult OnStatement(IxHandle statement, Setter set) {
+template <class Body>
+IxResult OnStatement(IxHandle statement, Body body) {
   return Call([&](LocalEngine& e) {
     StatementObject* st;
     EngineStatus s = e.GetStatement(statement, &st);
-    return s.ok() ? set(st) : s;
+    return s.ok() ? body(*st->statement) : s;
   });
 }
 
-EngineStatus Range(uint16_t value, uint16_t lo, uint16_t hi, const char* what) {
-  if (value < lo || value > hi)
+EngineStatus Flag(uint16_t value, const char* what, bool* out) {
+  if (value > 2)
     return EngineStatus::Error(code::kInvalidArgument, std::string("Invalid ") + what + " " +
                                                            std::to_string(value) + ".");
+  *out = value == 1;
   return EngineStatus::Ok();
-}
-
-// Parameter names (":name") outside string literals, in order of first appearance.
-std::string ParamNames(const std::string& sql) {
-  std::string names;
-  bool in_string = false;
-  for (size_t i = 0; i < sql.size(); ++i) {
-    if (sql[i] == '\'') in_string = !in_string;
-    if (in_string || sql[i] != ':') continue;
-    size_t j = i + 1;
-    while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_'))
-      ++j;
-    if (j == i + 1) continue;
-    const std::string name = sql.substr(i + 1, j - i - 1);
-    if ((";" + names + ";").find(";" + name + ";") == std::string::npos)
-      names += (names.empty() ? "" : ";") + name;
-    i = j - 1;
-  }
-  return names;
 }
 
 }  // namespace
@@ -53,61 +33,92 @@ IxResult Impl_AdsCreateSQLStatement(IxHandle connection, IxHandle* statement) {
 }
 
 IxResult Impl_AdsStmtSetTableLockType(IxHandle statement, uint16_t lock_type) {
-  return OnStatement(statement, [&](StatementObject*) { return Range(lock_type, 0, 1, "lock type"); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    EngineStatus s = sql::CheckLockType(lock_type);
+    if (s.ok()) st.options().lock_type = lock_type;
+    return s;
+  });
 }
+
 IxResult Impl_AdsStmtSetTableCollation(IxHandle statement, const char* collation) {
-  (void)collation;
-  return OnStatement(statement, [&](StatementObject*) { return EngineStatus::Ok(); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    const std::string c = Str(collation);
+    if (!c.empty() && c != "ANSI" && c != "ansi")
+      return EngineStatus::Error(code::kInvalidArgument,
+                                 "Collation \"" + c + "\" is not available.");
+    st.options().collation = c;
+    return EngineStatus::Ok();
+  });
 }
+
 IxResult Impl_AdsStmtSetTableRights(IxHandle statement, uint16_t rights) {
-  return OnStatement(statement, [&](StatementObject*) { return Range(rights, 1, 2, "rights option"); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    EngineStatus s = sql::CheckRights(rights);
+    if (s.ok()) st.options().rights = rights;
+    return s;
+  });
 }
+
 IxResult Impl_AdsStmtSetTableReadOnly(IxHandle statement, uint16_t read_only) {
-  return OnStatement(statement, [&](StatementObject*) { return Range(read_only, 0, 1, "read-only flag"); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    return Flag(read_only, "read-only option", &st.options().read_only);
+  });
 }
+
 IxResult Impl_AdsStmtSetTableType(IxHandle statement, uint16_t table_type) {
-  return OnStatement(statement, [&](StatementObject*) { return Range(table_type, 3, 3, "table type"); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    EngineStatus s = sql::CheckTableType(table_type);
+    if (s.ok()) st.options().table_type = table_type;
+    return s;
+  });
 }
+
 IxResult Impl_AdsStmtConstrainUpdates(IxHandle statement, uint16_t constrain) {
-  return OnStatement(statement, [&](StatementObject*) { return Range(constrain, 0, 2, "constrain option"); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    return Flag(constrain, "constrain option", &st.options().constrain_updates);
+  });
 }
+
 IxResult Impl_AdsStmtReadAllColumns(IxHandle statement, uint16_t read_all) {
-  return OnStatement(statement, [&](StatementObject*) { return Range(read_all, 0, 2, "read-all option"); });
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
+    return Flag(read_all, "read-all option", &st.options().read_all_columns);
+  });
 }
 
 IxResult Impl_AdsPrepareSQL(IxHandle statement, const char* sql) {
-  return OnStatement(statement, [&](StatementObject* st) {
+  return OnStatement(statement, [&](sql::SqlStatement& st) {
     if (sql == nullptr) return NullArgument("sql");
-    st->sql = sql;
-    st->affected = -1;
-    return EngineStatus::Ok();
+    return st.Prepare(sql);
   });
 }
 
 IxResult Impl_AdsGetSQLStmtParams(const char* sql, char* names, uint32_t* length) {
   return Call([&](LocalEngine&) {
     if (sql == nullptr) return NullArgument("sql");
-    return PutText(ParamNames(sql), names, length);
+    sql::SqlStatement st;
+    EngineStatus s = st.Prepare(sql);
+    if (!s.ok()) return s;
+    std::string text;
+    for (const sql::ParamInfo& p : st.Params()) text += (text.empty() ? "" : ";") + p.name;
+    return PutText(text, names, length);
   });
 }
 
 IxResult Impl_AdsExecuteSQL(IxHandle statement, IxHandle* cursor) {
-  return OnStatement(statement, [&](StatementObject* st) {
-    if (cursor) *cursor = 0;
-    if (st->sql.empty())
-      return EngineStatus::Error(code::kSqlParseError, "The statement has no prepared text.");
-    return EngineStatus::Error(code::kSqlError,
-                               "ERROR 7200: State = HY000; NativeError = 2000; This engine "
-                               "module cannot run SQL statements: " + st->sql);
+  return Call([&](LocalEngine& e) {
+    IxHandle result = 0;
+    EngineStatus s = e.ExecuteStatement(statement, &result);
+    if (cursor) *cursor = result;
+    else if (result) e.CloseResultCursor(result);
+    return s;
   });
 }
 
 IxResult Impl_AdsSqlPeekStatement(IxHandle cursor, uint16_t* is_live) {
   return Call([&](LocalEngine& e) {
-    HandleKind kind;
-    EngineStatus s = e.Kind(cursor, &kind);
-    if (!s.ok()) return s;
-    return Put<uint16_t>(0, is_live, "is_live");
+    ResultCursorObject* c;
+    EngineStatus s = e.GetResultCursor(cursor, &c);
+    return s.ok() ? Put<uint16_t>(0, is_live, "is_live") : s;  // results are static copies
   });
 }
 
@@ -116,13 +127,9 @@ IxResult Impl_AdsCloseSQLStatement(IxHandle statement) {
 }
 
 IxResult Impl_AdsSetEmpty(IxHandle handle, const char* field) {
-  return OnStatement(handle, [&](StatementObject* st) {
+  return OnStatement(handle, [&](sql::SqlStatement& st) {
     if (field == nullptr) return NullArgument("field");
-    if ((";" + ParamNames(st->sql) + ";").find(";" + std::string(field) + ";") ==
-        std::string::npos)
-      return EngineStatus::Error(code::kInvalidArgument,
-                                 std::string("The statement has no parameter :") + field + ".");
-    return EngineStatus::Ok();
+    return st.SetEmpty(field);
   });
 }
 

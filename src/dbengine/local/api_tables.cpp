@@ -56,7 +56,12 @@ IxResult Impl_AdsOpenTable90(IxHandle connection, const char* name, const char* 
 }
 
 IxResult Impl_AdsCloseTable(IxHandle table) {
-  return Call([&](LocalEngine& e) { return e.CloseTable(table); });
+  return Call([&](LocalEngine& e) {
+    HandleKind kind;
+    if (e.Kind(table, &kind).ok() && kind == HandleKind::kCursor)
+      return e.CloseResultCursor(table);
+    return e.CloseTable(table);
+  });
 }
 
 IxResult Impl_AdsGetTableType(IxHandle table, uint16_t* type) {
@@ -266,10 +271,16 @@ IxResult Impl_AdsGetRecordCount(IxHandle handle, uint16_t filter_option, uint32_
       StatementObject* st;
       s = e.GetStatement(handle, &st);
       if (!s.ok()) return s;
-      if (st->affected < 0)
+      const int64_t affected = st->statement->LastResult().affected;
+      if (affected < 0)
         return EngineStatus::Error(code::kNoRecordCount,
                                    "The statement has no count of affected rows.");
-      return Put(uint32_t(st->affected), count, "count");
+      return Put(uint32_t(affected), count, "count");
+    }
+    if (kind == HandleKind::kCursor) {
+      ResultCursorObject* c;
+      s = e.GetResultCursor(handle, &c);
+      return s.ok() ? Put(uint32_t(c->rows), count, "count") : s;
     }
     TableObject* t;
     s = WithTable(e, handle, &t);

@@ -110,6 +110,7 @@ EngineStatus LocalEngine::Connect(const std::string& connect_string, uint32_t* h
   if (path.back() != env_->PathSeparator()) path += env_->PathSeparator();
   c.folder = path;
   c.type = IX_CONNECTION_LOCAL;
+  c.target = std::make_unique<sql::FolderTarget>(env_, path, collation_);
   *handle = next_handle_++;
   connections_[*handle] = std::move(c);
   return EngineStatus::Ok();
@@ -122,13 +123,16 @@ EngineStatus LocalEngine::Disconnect(uint32_t handle) {
       return EngineStatus::Error(code::kAlreadyDisconnected, "The connection is already closed.");
     return BadHandle(handle, "connection");
   }
-  std::vector<uint32_t> tables, statements;
+  std::vector<uint32_t> tables, statements, cursors;
   for (auto& [h, t] : tables_)
     if (t.connection == handle) tables.push_back(h);
   for (auto& [h, st] : statements_)
     if (st.connection == handle) statements.push_back(h);
+  for (auto& [h, cur] : cursors_)
+    if (cur.connection == handle) cursors.push_back(h);
   for (uint32_t h : tables) CloseTable(h);
   for (uint32_t h : statements) CloseStatement(h);
+  for (uint32_t h : cursors) CloseResultCursor(h);
   connections_.erase(handle);
   retired_[handle] = HandleKind::kConnection;
   return EngineStatus::Ok();
@@ -247,7 +251,7 @@ EngineStatus LocalEngine::CreateStatement(uint32_t connection, uint32_t* handle)
   EngineStatus s = GetConnection(connection, &c);
   if (!s.ok()) return s;
   *handle = next_handle_++;
-  statements_[*handle] = StatementObject{connection, "", -1};
+  statements_[*handle] = StatementObject{connection, std::make_unique<sql::SqlStatement>()};
   return EngineStatus::Ok();
 }
 
@@ -270,11 +274,41 @@ EngineStatus LocalEngine::CloseStatement(uint32_t handle) {
   return EngineStatus::Ok();
 }
 
+EngineStatus LocalEngine::ExecuteStatement(uint32_t handle, uint32_t* cursor) {
+  StatementObject* st = nullptr;
+  EngineStatus s = GetStatement(handle, &st);
+  ConnectionObject* c = nullptr;
+  if (s.ok()) s = GetConnection(st->connection, &c);
+  if (s.ok()) s = st->statement->Execute(*c->target);
+  if (!s.ok()) return s;
+  *cursor = 0;
+  const sql::ExecResult& result = st->statement->LastResult();
+  if (result.has_rows) {
+    *cursor = next_handle_++;
+    cursors_[*cursor] = ResultCursorObject{handle, st->connection, result.rows.size()};
+  }
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::GetResultCursor(uint32_t handle, ResultCursorObject** out) {
+  auto it = cursors_.find(handle);
+  if (it == cursors_.end()) return BadHandle(handle, "result cursor");
+  *out = &it->second;
+  return EngineStatus::Ok();
+}
+
+EngineStatus LocalEngine::CloseResultCursor(uint32_t handle) {
+  if (!cursors_.erase(handle)) return BadHandle(handle, "result cursor");
+  retired_[handle] = HandleKind::kCursor;
+  return EngineStatus::Ok();
+}
+
 EngineStatus LocalEngine::Kind(uint32_t handle, HandleKind* kind) {
   if (connections_.count(handle)) *kind = HandleKind::kConnection;
   else if (tables_.count(handle)) *kind = HandleKind::kTable;
   else if (indexes_.count(handle)) *kind = HandleKind::kIndex;
   else if (statements_.count(handle)) *kind = HandleKind::kStatement;
+  else if (cursors_.count(handle)) *kind = HandleKind::kCursor;
   else return BadHandle(handle, "object");
   return EngineStatus::Ok();
 }

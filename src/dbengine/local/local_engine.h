@@ -7,8 +7,8 @@
 //  * Handles are unique for the life of the process and never reused; a handle of the wrong
 //    kind, or one already closed, is engine error 5018 (a connection closed before: 5024; a
 //    statement closed before: 5106, both harmless).
-//  * Disconnecting closes the connection's tables and statements; closing a table forgets its
-//    index handles.
+//  * Disconnecting closes the connection's tables, statements and result cursors; closing a
+//    table forgets its index handles.
 //  * The engine's folder (where adslocal.cfg and Ansi.chr lie) is fixed at construction;
 //    settings are re-read at every connect and the collation is loaded at the first connect.
 //
@@ -26,6 +26,8 @@
 #include "dbengine/engine_status.h"
 #include "dbengine/local/cursor.h"
 #include "dbengine/local/engine_settings.h"
+#include "dbengine/sql/folder_target.h"
+#include "dbengine/sql/statement.h"
 #include "dbengine/table/table.h"
 #include "platform/env.h"
 
@@ -43,6 +45,7 @@ struct ConnectionObject {
   std::string folder;  // with its trailing separator
   uint16_t type = 1;   // 1 local
   EngineSettings settings;
+  std::unique_ptr<sql::FolderTarget> target;  // where its statements find their tables
 };
 
 struct TableObject {
@@ -60,8 +63,14 @@ struct IndexObject {
 
 struct StatementObject {
   uint32_t connection = 0;
-  std::string sql;
-  int64_t affected = -1;  // rows of the last execution; -1: none counted
+  std::unique_ptr<sql::SqlStatement> statement;
+};
+
+// The static result rows of one executed SELECT.
+struct ResultCursorObject {
+  uint32_t statement = 0;
+  uint32_t connection = 0;
+  size_t rows = 0;
 };
 
 class LocalEngine {
@@ -95,6 +104,11 @@ class LocalEngine {
   EngineStatus CreateStatement(uint32_t connection, uint32_t* handle);
   EngineStatus GetStatement(uint32_t handle, StatementObject** out);
   EngineStatus CloseStatement(uint32_t handle);
+  // Runs the statement's prepared text on its connection's folder; *cursor: a result cursor
+  // for a statement with rows, else 0.
+  EngineStatus ExecuteStatement(uint32_t handle, uint32_t* cursor);
+  EngineStatus GetResultCursor(uint32_t handle, ResultCursorObject** out);
+  EngineStatus CloseResultCursor(uint32_t handle);
 
   // The kind of a live handle; 5018 when none.
   EngineStatus Kind(uint32_t handle, HandleKind* kind);
@@ -115,6 +129,7 @@ class LocalEngine {
   std::map<uint32_t, TableObject> tables_;
   std::map<uint32_t, IndexObject> indexes_;
   std::map<uint32_t, StatementObject> statements_;
+  std::map<uint32_t, ResultCursorObject> cursors_;
   std::map<uint32_t, HandleKind> retired_;
 };
 
