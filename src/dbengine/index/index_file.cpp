@@ -445,40 +445,4 @@ EngineStatus IndexFile::DeleteRecordKeys(uint32_t recno, const RecordView& recor
   return s;
 }
 
-// --- Cursor --------------------------------------------------------------------------------
-
-struct Cursor::Impl {
-  Impl(platform::File* file, const std::string& path, uint64_t end, const TreeRef& ref)
-      : store(file, path, end), walker(&store, ref), key_length(ref.key_length) {}
-  PageStore store;
-  TreeWalker walker;
-  uint32_t key_length;
-  bool descending = false;
-};
-
-Cursor::Cursor(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Cursor::~Cursor() = default;
-
-EngineStatus Cursor::First() { return impl_->walker.First(); }
-
-EngineStatus Cursor::Seek(const std::string& key) {
-  std::string target = key.substr(0, impl_->key_length);
-  if (impl_->descending)
-    for (char& c : target) c = char(255 - uint8_t(c));
-  return impl_->walker.Seek(target.data(), target.size());
-}
-
-EngineStatus Cursor::Next() { return impl_->walker.Next(); }
-bool Cursor::AtEnd() const { return impl_->walker.AtEnd(); }
-uint32_t Cursor::Recno() const { return GetBe32(impl_->walker.Entry() + impl_->key_length); }
-std::string Cursor::Key() const { return std::string(impl_->walker.Entry(), impl_->key_length); }
-
-EngineStatus IndexFile::OpenCursor(size_t order, std::unique_ptr<Cursor>* out) {
-  const OrderState& o = impl_->orders.at(order);
-  auto c = std::make_unique<Cursor::Impl>(impl_->file.get(), impl_->path, impl_->size, o.Ref());
-  c->descending = o.descending();
-  out->reset(new Cursor(std::move(c)));
-  return EngineStatus::Ok();
-}
-
 }  // namespace inxbld::dbengine::index
