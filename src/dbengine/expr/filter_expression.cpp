@@ -166,7 +166,8 @@ bool Eval(const Cond& c, const RecordView& r, const collation::Collation& coll) 
     }
     case Cond::Kind::kCompare: break;
   }
-  Scratch a, b;
+  // Comparisons never nest, so one pair of buffers per thread serves record after record.
+  thread_local Scratch a, b;
   c.left->Eval(r, &a);
   c.right->Eval(r, &b);
   if (a.null || b.null) return false;
