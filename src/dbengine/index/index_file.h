@@ -18,6 +18,9 @@
 //    bad checksum or a structure that does not add up is engine error 5050 naming the file and
 //    the page (block number), never a crash, a hang or a wrong answer.
 //  * Pages are addressed in blocks of 512 bytes; page sizes are 512, 1024, 2048, 4096, 8192.
+//  * Other errors: 5045 when the operating system refuses a read or write (the file named);
+//    5059 for a page size that is not one of those, an empty or over-long tag (128 bytes), or
+//    a key too long to fit two to a page.
 //
 // Thread safety: none; one IndexFile per open table, used by one thread at a time. Cursors are
 // invalidated by any change made through the IndexFile and must not outlive it.
