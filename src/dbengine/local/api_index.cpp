@@ -1,4 +1,4 @@
-// Index orders: listing, describing, creating, reindexing, verifying.
+// Index orders: listing, describing, creating, reindexing, verifying (full-text indexes too).
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
 
@@ -137,6 +137,11 @@ IxResult Impl_IxVerifyTable(IxHandle table, char* report, uint32_t* length, uint
     if (problems == nullptr) return NullArgument("problems");
     std::vector<std::string> found;
     s = t->table->Verify(&found);
+    // The full-text check reads the table through a handle of its own: possible unless this
+    // handle holds the table exclusively (dbtool verify opens it shared).
+    if (s.ok() && !(t->open_options & IX_OPEN_EXCLUSIVE))
+      s = sql::VerifyFullText(e.env(), t->table->File().Path(), t->table->options().collation,
+                              &found);
     if (!s.ok()) return s;
     *problems = uint32_t(found.size());
     std::string text;

@@ -27,19 +27,24 @@ EngineStatus Table::Open(platform::Env* env, const std::string& path, const Opti
   t->options_ = options;
   EngineStatus s = TableFile::Open(env, path, ShareOf(options), options.read_only, &t->file_);
   if (!s.ok()) return s;
-  t->index_path_ = env->FindCaseInsensitive(IndexPathFor(path));
-  if (env->FileExists(t->index_path_)) {
-    std::unique_ptr<platform::File> f;
-    platform::Status ps = env->OpenFile(
-        t->index_path_,
-        options.read_only ? platform::AccessMode::kRead : platform::AccessMode::kReadWrite,
-        ShareOf(options), platform::Disposition::kOpenExisting, &f);
-    if (!ps.ok()) return FromPlatform(ps, "Opening index file " + t->index_path_);
-    s = index::IndexFile::Open(env, std::move(f), t->Fields(), options.collation, &t->index_);
-    if (!s.ok()) return s;
-  }
+  t->index_path_ = IndexPathFor(path);
+  s = t->OpenIndexIfPresent();
+  if (!s.ok()) return s;
   *out = std::move(t);
   return EngineStatus::Ok();
+}
+
+EngineStatus Table::OpenIndexIfPresent() {
+  const std::string found = env_->FindCaseInsensitive(index_path_);
+  if (!env_->FileExists(found)) return EngineStatus::Ok();
+  index_path_ = found;
+  std::unique_ptr<platform::File> f;
+  platform::Status ps = env_->OpenFile(
+      index_path_,
+      options_.read_only ? platform::AccessMode::kRead : platform::AccessMode::kReadWrite,
+      ShareOf(options_), platform::Disposition::kOpenExisting, &f);
+  if (!ps.ok()) return FromPlatform(ps, "Opening index file " + index_path_);
+  return index::IndexFile::Open(env_, std::move(f), Fields(), options_.collation, &index_);
 }
 
 std::vector<index::OrderInfo> Table::Orders() const {
@@ -48,8 +53,10 @@ std::vector<index::OrderInfo> Table::Orders() const {
 
 EngineStatus Table::Refresh() {
   EngineStatus s = file_->Refresh();
-  if (s.ok() && index_) s = index_->Refresh();
-  return s;
+  if (!s.ok()) return s;
+  // Another handle may have created the index file since this one opened the table; its
+  // orders must see this handle's appends too.
+  return index_ ? index_->Refresh() : OpenIndexIfPresent();
 }
 
 EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expression,

@@ -55,7 +55,8 @@ class Table {
   // The orders on disk (empty without an index file).
   std::vector<index::OrderInfo> Orders() const;
 
-  // Re-reads the record count and the index directory (other handles may have written).
+  // Re-reads the record count and the index directory (other handles may have written, or
+  // created the index file).
   EngineStatus Refresh();
 
   // Creates (or rebuilds under the new definition) order tag. page_size 0: the default.
@@ -72,6 +73,8 @@ class Table {
 
  private:
   Table() = default;
+  // Opens the index file when it exists (found without regard to letter case).
+  EngineStatus OpenIndexIfPresent();
 
   platform::Env* env_ = nullptr;
   Options options_;
