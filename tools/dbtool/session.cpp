@@ -85,6 +85,28 @@ std::vector<OrderDescription> Session::Orders() const {
     Check(AdsGetKeyCount(h, 0, &o.keys));
     orders.push_back(o);
   }
+  // Full-text indexes: expression = their column, keys = their indexed words, no pages.
+  uint32_t length = 0;
+  IxResult r2 = IxGetFullTextIndexes(table_, nullptr, &length);
+  if (r2 != 0 && r2 != 5005) Check(r2);
+  std::string list(length + 1, '\0');
+  length = uint32_t(list.size());
+  Check(IxGetFullTextIndexes(table_, list.data(), &length));
+  list.resize(length);
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+    if (t1 == std::string::npos || t2 == std::string::npos) continue;
+    OrderDescription o;
+    o.name = line.substr(0, t1);
+    o.expression = line.substr(t1 + 1, t2 - t1 - 1);
+    o.options = IX_INDEX_FULL_TEXT;
+    o.keys = uint32_t(std::stoul(line.substr(t2 + 1)));
+    orders.push_back(o);
+  }
   return orders;
 }
 

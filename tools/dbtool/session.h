@@ -53,6 +53,7 @@ class Session {
   void Open(bool exclusive);
 
   std::vector<FieldInfo> Fields() const;
+  // The orders of the index file, then the full-text indexes.
   std::vector<OrderDescription> Orders() const;
   uint32_t RecordCount() const;
   // The current record's field as text.

@@ -123,6 +123,9 @@ IxResult AdsCreateIndex90(IxHandle table, const char* file, const char* tag,
                           const char* expression, const char* condition,
                           const char* while_expr, uint32_t options, uint32_t page_size,
                           const char* collation, IxHandle* index);
+/* The table's full-text indexes (made by CREATE INDEX ... CONTENT statements), one line each:
+ * name, TAB, column, TAB, number of indexed words, LF. A text out-parameter. */
+IxResult IxGetFullTextIndexes(IxHandle table, char* list, uint32_t* length);
 /* Rebuilds every order; page_size 0 keeps each order's own. No orders: success. */
 IxResult AdsReindex61(IxHandle table, uint32_t page_size);
 

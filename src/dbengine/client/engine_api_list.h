@@ -27,6 +27,7 @@ IX_API_FUNCTION(AdsGetIndexExpr, (IxHandle index, char* expression, uint16_t* le
 IX_API_FUNCTION(AdsGetIndexOptions, (IxHandle index, uint32_t* options), (index, options))
 IX_API_FUNCTION(AdsGetKeyCount, (IxHandle index, uint16_t filter_option, uint32_t* count), (index, filter_option, count))
 IX_API_FUNCTION(AdsCreateIndex90, (IxHandle table, const char* file, const char* tag, const char* expression, const char* condition, const char* while_expr, uint32_t options, uint32_t page_size, const char* collation, IxHandle* index), (table, file, tag, expression, condition, while_expr, options, page_size, collation, index))
+IX_API_FUNCTION(IxGetFullTextIndexes, (IxHandle table, char* list, uint32_t* length), (table, list, length))
 IX_API_FUNCTION(AdsReindex61, (IxHandle table, uint32_t page_size), (table, page_size))
 IX_API_FUNCTION(AdsSetExact22, (IxHandle table, uint16_t exact), (table, exact))
 IX_API_FUNCTION(AdsSetAOF, (IxHandle table, const char* filter, uint16_t options), (table, filter, options))

@@ -10,7 +10,7 @@
 
 #include "dbengine/client/engine_api.h"
 
-inline constexpr uint32_t kIxEngineModuleAbi = 2;
+inline constexpr uint32_t kIxEngineModuleAbi = 3;
 inline constexpr const char* kIxEngineModuleSymbol = "IxLocalEngineModule";
 
 struct IxEngineModule {

@@ -1,4 +1,5 @@
 // Index orders: listing, describing, creating, reindexing, verifying (full-text indexes too).
+#include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
 
@@ -113,6 +114,23 @@ IxResult Impl_AdsCreateIndex90(IxHandle table, const char* file, const char* tag
     const int at = t->table->Index()->FindOrder(tag);
     if (index == nullptr || at < 0) return EngineStatus::Ok();
     return e.IndexHandle(table, size_t(at), index);
+  });
+}
+
+IxResult Impl_IxGetFullTextIndexes(IxHandle table, char* list, uint32_t* length) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = e.GetTable(table, &t);
+    std::vector<fulltext::NamedIndex> indexes;
+    if (s.ok())
+      s = fulltext::LoadStore(e.env(), t->table->File().Path(), t->table->options().collation,
+                              &indexes);
+    if (!s.ok()) return s;
+    std::string text;
+    for (const fulltext::NamedIndex& n : indexes)
+      text += n.name + "\t" + n.index->Column() + "\t" + std::to_string(n.index->WordCount()) +
+              "\n";
+    return PutText(text, list, length);
   });
 }
 

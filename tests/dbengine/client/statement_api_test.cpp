@@ -73,6 +73,19 @@ TEST_F(StatementApiTest, FullTextIndexStatementAndSelectCursor) {
   ASSERT_EQ(api().AdsGetRecordCount(cursor, 0, &n), 0u);
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(api().AdsCloseTable(cursor), 0u);
+
+  // The table lists it beside its orders, and verify checks it.
+  IxHandle t = 0;
+  ASSERT_EQ(api().AdsOpenTable90(c_, "Items", nullptr, 3, 1, 1, 2, 0, nullptr, &t), 0u);
+  char list[256];
+  uint32_t len = sizeof list;
+  ASSERT_EQ(api().IxGetFullTextIndexes(t, list, &len), 0u) << api().LastText();
+  EXPECT_EQ(std::string(list).rfind("NameFts\tNAME\t", 0), 0u) << list;
+  char report[256];
+  uint32_t problems = 9;
+  len = sizeof report;
+  ASSERT_EQ(api().IxVerifyTable(t, report, &len, &problems), 0u) << api().LastText();
+  EXPECT_EQ(problems, 0u) << report;
 }
 
 TEST_F(StatementApiTest, ErrorsTheAccessObjectsLookFor) {
