@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Index-build benchmark: our engine against SQLite on the same generated records.
+#
+#   bench/index_build.sh [N]                      (default N = 1,000,000)
+#
+# 1. bench/gen_records.py writes N deterministic records as CSV (kept in $WORK/csv for reruns).
+# 2. The records are loaded into one of our tables (dbtool create + import) and into a SQLite
+#    table (sqlite3 .import); both loads are timed apart, they are not the benchmark.
+# 3. Timed: the five orders (a 12-character key, a two-field compound, UPPER of a name, a
+#    descending date, an integer) built by our engine (bench/index_bench: five creations, then
+#    one rebuild of all five), and the same five indexes created (then REINDEXed) by sqlite3.
+#    Each step runs under /usr/bin/time -v for its wall time and peak RSS.
+# Sort memory: our engine gets SORT_BUFFER_KB=$BUDGET_KB (adslocal.cfg of a copy of the engine
+# files in $WORK/engine), SQLite PRAGMA cache_size=-$BUDGET_KB (the same KiB).
+# Durability: our engine syncs the index file at every build's commit (fsync, twice);
+# SQLite runs with its defaults journal_mode=DELETE, synchronous=FULL (fsync at commit).
+#
+# Environment: BUDGET_KB (default 16384), WORK (default /tmp/inxbld-bench-N), BIN (folder of
+# dbtool, index_bench and the engine files; default build-bench/bin), SQLITE=0 to skip SQLite
+# (the memory run), REINDEX=0 to skip the rebuild steps.
+# Build first: cmake -S . -B build-bench -G Ninja -DINXBLD_BUILD_BENCH=ON
+#              cmake --build build-bench --target dbtool index_bench inxbld_engine_client
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+n=${1:-1000000}
+budget_kb=${BUDGET_KB:-16384}
+work=${WORK:-/tmp/inxbld-bench-$n}
+bin=${BIN:-$root/build-bench/bin}
+run_sqlite=${SQLITE:-1}
+run_reindex=${REINDEX:-1}
+fields='CODE:C:12,NAME:C:30,CITY:C:20,BORN:D,AMOUNT:I'
+mkdir -p "$work"
+
+# Runs a command under /usr/bin/time -v; prints "LABEL seconds S peak_rss_kb K".
+timed() {
+  local label=$1
+  shift
+  /usr/bin/time -v -o "$work/$label.time" "$@" > "$work/$label.out"
+  local wall rss
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/$label.time" |
+    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }')
+  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/$label.time")
+  echo "$label seconds $wall peak_rss_kb $rss"
+  eval "t_$label=$wall"
+}
+
+echo "# N=$n budget=${budget_kb}KiB work=$work $(date -u '+%F %T') load: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ ! -f "$work/csv/.complete-$n" ]]; then
+  rm -rf "$work/csv"
+  timed generate python3 "$here/gen_records.py" "$n" "$work/csv"
+  touch "$work/csv/.complete-$n"
+fi
+
+# A private copy of the engine files with the chosen sort budget.
+mkdir -p "$work/engine"
+cp "$bin/libace32.so" "$bin/libadsloc32.so" "$bin/Ansi.chr" "$work/engine/"
+printf '[SETTINGS]\nSORT_BUFFER_KB=%s\n' "$budget_kb" > "$work/engine/adslocal.cfg"
+
+# Our table, loaded with dbtool.
+rm -rf "$work/ours" && mkdir -p "$work/ours"
+table=$work/ours/bench.ADT
+cat > "$work/load_ours.sh" <<LOAD
+set -euo pipefail
+"$bin/dbtool" create "$table" --fields "$fields" >/dev/null
+for part in "$work"/csv/part-*.csv; do "$bin/dbtool" import "$table" "\$part" >/dev/null; done
+LOAD
+timed load_ours bash "$work/load_ours.sh"
+
+# The SQLite table, loaded with .import.
+db=$work/sqlite/bench.db
+rm -rf "$work/sqlite" && mkdir -p "$work/sqlite"
+export SQLITE_TMPDIR=$work/sqlite
+if [[ $run_sqlite == 1 ]]; then
+  {
+    echo "CREATE TABLE t(code TEXT, name TEXT, city TEXT, born TEXT, amount INTEGER);"
+    for part in "$work"/csv/part-*.csv; do echo ".import --csv --skip 1 $part t"; done
+  } > "$work/load_sqlite.sql"
+  timed load_sqlite sqlite3 "$db" ".read $work/load_sqlite.sql"
+fi
+
+# The timed builds.
+timed ours_create "$bin/index_bench" "$work/engine" "$table" create
+cat "$work/ours_create.out"
+if [[ $run_reindex == 1 ]]; then
+  timed ours_reindex "$bin/index_bench" "$work/engine" "$table" reindex
+fi
+"$bin/dbtool" verify "$table" > "$work/verify.out" || { echo "verify failed:"; head "$work/verify.out"; exit 1; }
+ls -l "$work/ours"
+
+if [[ $run_sqlite == 1 ]]; then
+  pragmas="PRAGMA cache_size=-$budget_kb; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;"
+  cat > "$work/sqlite_create.sql" <<SQL
+$pragmas
+CREATE UNIQUE INDEX i_code ON t(code);
+CREATE INDEX i_cityname ON t(city, name);
+CREATE INDEX i_uname ON t(upper(name));
+CREATE INDEX i_born ON t(born DESC);
+CREATE INDEX i_amount ON t(amount);
+SQL
+  timed sqlite_create sqlite3 "$db" ".read $work/sqlite_create.sql"
+  if [[ $run_reindex == 1 ]]; then
+    timed sqlite_reindex sqlite3 "$db" "$pragmas REINDEX;"
+  fi
+  ls -l "$work/sqlite"
+  awk -v a="$t_ours_create" -v b="$t_sqlite_create" \
+    'BEGIN { printf "ratio create ours/sqlite %.3f\n", a / b }'
+  if [[ $run_reindex == 1 ]]; then
+    awk -v a="$t_ours_reindex" -v b="$t_sqlite_reindex" \
+      'BEGIN { printf "ratio reindex ours/sqlite %.3f\n", a / b }'
+    awk -v a="$t_ours_reindex" -v b="$t_sqlite_create" \
+      'BEGIN { printf "ratio ours-reindex/sqlite-create %.3f\n", a / b }'
+  fi
+fi
