@@ -109,6 +109,9 @@ TEST(ParserTest, RefusesWithNativeNumberAndPosition) {
       {"SELECT FROM t", native::kUnexpectedToken, 13},
       {"SELECT a FROM t ORDER a", native::kUnexpectedToken, 23},
       {"SELECT a FROM t WHERE CONTAINS(a, b)", native::kUnexpectedToken, 35},
+      // Expression operators belong to index expressions only.
+      {"DELETE FROM t WHERE a = 1 + 2", native::kTrailingText, 27},
+      {"SELECT a + b FROM t", native::kUnexpectedToken, 10},
   };
   for (const BadCase& c : cases) {
     Statement st;
