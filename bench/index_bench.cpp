@@ -90,10 +90,11 @@ int main(int argc, char** argv) {
 
   const size_t slash = table_path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : table_path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? table_path : table_path.substr(slash + 1);
   const std::string connect = "Data Source=" + folder + ";ServerType=LOCAL;";
   IxHandle connection = 0, table = 0;
   if (!Ok(api, api.connect(connect.c_str(), nullptr, &connection), "connect")) return 2;
-  if (!Ok(api, api.open_table(connection, table_path.c_str(), nullptr, IX_TABLE_TYPE_FREE,
+  if (!Ok(api, api.open_table(connection, name.c_str(), nullptr, IX_TABLE_TYPE_FREE,
                               IX_CHARACTER_ANSI, IX_LOCKING_PROPRIETARY, 1, IX_OPEN_EXCLUSIVE,
                               nullptr, &table),
           "open")) {

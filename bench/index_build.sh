@@ -84,6 +84,7 @@ timed ours_create "$bin/index_bench" "$work/engine" "$table" create
 cat "$work/ours_create.out"
 if [[ $run_reindex == 1 ]]; then
   timed ours_reindex "$bin/index_bench" "$work/engine" "$table" reindex
+  cat "$work/ours_reindex.out"
 fi
 "$bin/dbtool" verify "$table" > "$work/verify.out" || { echo "verify failed:"; head "$work/verify.out"; exit 1; }
 ls -l "$work/ours"
