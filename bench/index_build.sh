@@ -32,7 +32,8 @@ run_reindex=${REINDEX:-1}
 fields='CODE:C:12,NAME:C:30,CITY:C:20,BORN:D,AMOUNT:I'
 mkdir -p "$work"
 
-# Runs a command under /usr/bin/time -v; prints "LABEL seconds S peak_rss_kb K".
+# Runs a command under /usr/bin/time -v; prints "LABEL seconds S cpu_seconds C peak_rss_kb K"
+# (wall time, user + system time, peak resident set).
 timed() {
   local label=$1
   shift
@@ -41,8 +42,9 @@ timed() {
   wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/$label.time" |
     awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.2f", s }')
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/$label.time")
-  echo "$label seconds $wall peak_rss_kb $rss"
-  eval "t_$label=$wall"
+  cpu=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$work/$label.time")
+  echo "$label seconds $wall cpu_seconds $cpu peak_rss_kb $rss"
+  eval "t_$label=$wall c_$label=$cpu"
 }
 
 echo "# N=$n budget=${budget_kb}KiB work=$work $(date -u '+%F %T') load: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -104,12 +106,14 @@ SQL
     timed sqlite_reindex sqlite3 "$db" "$pragmas REINDEX;"
   fi
   ls -l "$work/sqlite"
-  awk -v a="$t_ours_create" -v b="$t_sqlite_create" \
-    'BEGIN { printf "ratio create ours/sqlite %.3f\n", a / b }'
+  ratio() {  # LABEL OURS SQLITE (wall), OURS SQLITE (cpu)
+    awk -v l="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
+      'BEGIN { printf "ratio %s (ours/sqlite) wall %.3f cpu %.3f\n", l, a / b, c / d }'
+  }
+  ratio create "$t_ours_create" "$t_sqlite_create" "$c_ours_create" "$c_sqlite_create"
   if [[ $run_reindex == 1 ]]; then
-    awk -v a="$t_ours_reindex" -v b="$t_sqlite_reindex" \
-      'BEGIN { printf "ratio reindex ours/sqlite %.3f\n", a / b }'
-    awk -v a="$t_ours_reindex" -v b="$t_sqlite_create" \
-      'BEGIN { printf "ratio ours-reindex/sqlite-create %.3f\n", a / b }'
+    ratio reindex "$t_ours_reindex" "$t_sqlite_reindex" "$c_ours_reindex" "$c_sqlite_reindex"
+    ratio reindex-vs-sqlite-create "$t_ours_reindex" "$t_sqlite_create" "$c_ours_reindex" \
+      "$c_sqlite_create"
   fi
 fi
