@@ -13,7 +13,7 @@ src=$root/src/dbengine
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" \
   "$here/fuzz_sql_parser.cpp" \
-  "$src/sql/lexer.cpp" "$src/sql/parser.cpp" "$src/sql/sql_error.cpp" \
+  "$src/sql/lexer.cpp" "$src/sql/parser.cpp" "$src/sql/predicate_parser.cpp" "$src/sql/sql_error.cpp" \
   "$src/fulltext/fulltext_options.cpp" "$src/fulltext/word_splitter.cpp" \
   "$src/collation/collation.cpp" "$src/collation/crc32.cpp" \
   -o "$out/fuzz_sql_parser"
