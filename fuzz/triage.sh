@@ -13,8 +13,9 @@ for f in "$out/artifacts/$target"/crash-* "$out/artifacts/$target"/timeout-* \
          "$out/artifacts/$target"/oom-* "$out/artifacts/$target"/leak-*; do
   fault=$("$out/fuzz_$target" -timeout=10 "$f" 2>&1 |
     grep -m1 -E "runtime error|ERROR: (Address|Leak)Sanitizer|deadly signal|timeout|out-of-memory" |
-    sed -E 's/^==[0-9]+==//; s/(\.cpp:[0-9]+):[0-9]+:/\1:/; s/(runtime error: [^:0-9]*).*/\1/;
-            s/ on address.*//; s/ \(pid.*//' || true)
+    sed -E 's/^==[0-9]+==//; s/(\.cpp:[0-9]+):[0-9]+:/\1:/; s/ on address.*//; s/ \(pid.*//' |
+    awk -F'runtime error: ' 'NF > 1 { gsub(/-?[0-9][0-9.e+]*/, "N", $2); print $1 "runtime error: " $2; next } { print }' ||
+    true)
   [[ -n $fault ]] || fault="does not reproduce"
   count[$fault]=$(( ${count[$fault]:-0} + 1 ))
   example[$fault]=$f
