@@ -29,6 +29,8 @@ struct Loader {
   const IxEngineModule* module = nullptr;
 };
 
+// Never destroyed: the module stays loaded as long as this library, also while the process
+// ends (its objects must outlive every late call).
 Loader& TheLoader() {
   static Loader* loader = new Loader();
   return *loader;
@@ -82,8 +84,8 @@ struct Callback {
 };
 
 Callback& TheCallback() {
-  static Callback* c = new Callback();
-  return *c;
+  static Callback* callback = new Callback();
+  return *callback;
 }
 
 }  // namespace

@@ -50,11 +50,10 @@ LocalEngine::LocalEngine(platform::Env* env, std::string folder)
     : env_(env), folder_(std::move(folder)) {}
 
 LocalEngine& LocalEngine::Instance() {
-  static LocalEngine* engine = [] {
-    platform::Env* env = platform::Env::Default();
-    return new LocalEngine(env, FolderOf(env->ModuleFileName()));
-  }();
-  return *engine;
+  // Destroyed when the module is unloaded or the process ends: open tables are closed then.
+  static LocalEngine engine(platform::Env::Default(),
+                            FolderOf(platform::Env::Default()->ModuleFileName()));
+  return engine;
 }
 
 EngineStatus LocalEngine::EnsureCollation(const std::string& folder) {

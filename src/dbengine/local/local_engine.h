@@ -78,7 +78,8 @@ class LocalEngine {
   // env must outlive the engine; folder: where the engine's files lie (trailing separator).
   LocalEngine(platform::Env* env, std::string folder);
 
-  // The process's engine, on the default Env, in the folder of the running module.
+  // The process's engine, on the default Env, in the folder of the running module; it lives
+  // until the module is unloaded.
   static LocalEngine& Instance();
 
   std::mutex& mu() { return mu_; }

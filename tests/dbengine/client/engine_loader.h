@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client_file_names.h"
@@ -73,7 +74,11 @@ class EngineFolder {
     Resolve("IxSetShowErrorCallback", &api_.IxSetShowErrorCallback);
     Resolve("AdsGetVersion", &api_.AdsGetVersion);
   }
+  // The library stays loaded for the rest of the process, as in the tool: the engine's
+  // process-wide objects (the default Env among them) are made to last that long.
   ~EngineFolder() {
+    static auto* loaded = new std::vector<std::unique_ptr<platform::SharedLibrary>>();
+    if (library_) loaded->push_back(std::move(library_));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
