@@ -184,6 +184,28 @@ TEST_F(TableFileTest, DamageIsReportedWithFileAndPlace) {
   EXPECT_NE(s.text().find("record 2"), std::string::npos) << s.text();
 }
 
+// Every single damaged byte is caught: the open or the scan fails with 5050, never a crash and
+// never a scan that silently returns different values.
+TEST_F(TableFileTest, EveryFlippedByteIsCaught) {
+  ASSERT_TRUE(TableFile::Create(env_, path_, fields_).ok());
+  {
+    auto t = OpenShared();
+    uint32_t n;
+    ASSERT_TRUE(t->Append(Row("A", 1), &n).ok());
+    ASSERT_TRUE(t->Append(std::vector<Value>(fields_.size()), &n).ok());
+  }
+  const uint64_t size = fs::file_size(path_);
+  for (uint64_t at = 0; at < size; ++at) {
+    Corrupt(at);
+    std::unique_ptr<TableFile> t;
+    EngineStatus s = TableFile::Open(env_, path_, ShareMode::kShared, true, &t);
+    if (s.ok()) s = t->ForEach([](uint32_t, const RecordView&) { return EngineStatus::Ok(); });
+    EXPECT_EQ(s.code(), code::kCorruptFile) << "byte " << at;
+    t.reset();
+    Corrupt(at);  // flips it back
+  }
+}
+
 TEST_F(TableFileTest, FailedAppendLeavesTheCountAlone) {
   ASSERT_TRUE(TableFile::Create(env_, path_, fields_).ok());
   platform::TestEnv env;
