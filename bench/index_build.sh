@@ -17,7 +17,8 @@
 #
 # Environment: BUDGET_KB (default 16384), WORK (default /tmp/inxbld-bench-N), BIN (folder of
 # dbtool, index_bench and the engine files; default build-bench/bin), SQLITE=0 to skip SQLite
-# (the memory run), REINDEX=0 to skip the rebuild steps.
+# (the memory run), REINDEX=0 to skip the rebuild steps, REPEAT rounds of the timed builds
+# (default 3; medians and their ratios are printed at the end).
 # Build first: cmake -S . -B build-bench -G Ninja -DINXBLD_BUILD_BENCH=ON
 #              cmake --build build-bench --target dbtool index_bench inxbld_engine_client
 set -euo pipefail
@@ -29,6 +30,7 @@ work=${WORK:-/tmp/inxbld-bench-$n}
 bin=${BIN:-$root/build-bench/bin}
 run_sqlite=${SQLITE:-1}
 run_reindex=${REINDEX:-1}
+repeat=${REPEAT:-3}
 fields='CODE:C:12,NAME:C:30,CITY:C:20,BORN:D,AMOUNT:I'
 mkdir -p "$work"
 
@@ -81,19 +83,10 @@ if [[ $run_sqlite == 1 ]]; then
   timed load_sqlite sqlite3 "$db" ".read $work/load_sqlite.sql"
 fi
 
-# The timed builds.
-timed ours_create "$bin/index_bench" "$work/engine" "$table" create
-cat "$work/ours_create.out"
-if [[ $run_reindex == 1 ]]; then
-  timed ours_reindex "$bin/index_bench" "$work/engine" "$table" reindex
-  cat "$work/ours_reindex.out"
-fi
-"$bin/dbtool" verify "$table" > "$work/verify.out" || { echo "verify failed:"; head "$work/verify.out"; exit 1; }
-ls -l "$work/ours"
-
-if [[ $run_sqlite == 1 ]]; then
-  pragmas="PRAGMA cache_size=-$budget_kb; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;"
-  cat > "$work/sqlite_create.sql" <<SQL
+# The timed builds, REPEAT rounds, ours and SQLite alternating so that both see the same
+# background load; each round starts without indexes (index file deleted, indexes dropped).
+pragmas="PRAGMA cache_size=-$budget_kb; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;"
+cat > "$work/sqlite_create.sql" <<SQL
 $pragmas
 CREATE UNIQUE INDEX i_code ON t(code);
 CREATE INDEX i_cityname ON t(city, name);
@@ -101,19 +94,47 @@ CREATE INDEX i_uname ON t(upper(name));
 CREATE INDEX i_born ON t(born DESC);
 CREATE INDEX i_amount ON t(amount);
 SQL
-  timed sqlite_create sqlite3 "$db" ".read $work/sqlite_create.sql"
+drop="DROP INDEX IF EXISTS i_code; DROP INDEX IF EXISTS i_cityname; DROP INDEX IF EXISTS i_uname;
+DROP INDEX IF EXISTS i_born; DROP INDEX IF EXISTS i_amount; VACUUM;"
+steps=(ours_create)
+[[ $run_reindex == 1 ]] && steps+=(ours_reindex)
+[[ $run_sqlite == 1 ]] && steps+=(sqlite_create)
+[[ $run_sqlite == 1 && $run_reindex == 1 ]] && steps+=(sqlite_reindex)
+for round in $(seq 1 "$repeat"); do
+  rm -f "$work/ours/bench.Adi"
+  timed "ours_create_$round" "$bin/index_bench" "$work/engine" "$table" create
+  cat "$work/ours_create_$round.out"
   if [[ $run_reindex == 1 ]]; then
-    timed sqlite_reindex sqlite3 "$db" "$pragmas REINDEX;"
+    timed "ours_reindex_$round" "$bin/index_bench" "$work/engine" "$table" reindex
   fi
-  ls -l "$work/sqlite"
-  ratio() {  # LABEL OURS SQLITE (wall), OURS SQLITE (cpu)
-    awk -v l="$1" -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
-      'BEGIN { printf "ratio %s (ours/sqlite) wall %.3f cpu %.3f\n", l, a / b, c / d }'
-  }
-  ratio create "$t_ours_create" "$t_sqlite_create" "$c_ours_create" "$c_sqlite_create"
+  if [[ $run_sqlite == 1 ]]; then
+    sqlite3 "$db" "$drop"
+    timed "sqlite_create_$round" sqlite3 "$db" ".read $work/sqlite_create.sql"
+    if [[ $run_reindex == 1 ]]; then
+      timed "sqlite_reindex_$round" sqlite3 "$db" "$pragmas REINDEX;"
+    fi
+  fi
+done
+"$bin/dbtool" verify "$table" > "$work/verify.out" || { echo "verify failed:"; head "$work/verify.out"; exit 1; }
+ls -l "$work/ours" "$work/sqlite"
+
+# Medians over the rounds, then the ratios of the medians.
+median() {  # VARIABLE-PREFIX STEP: the median of ${PREFIX}_STEP_1..REPEAT
+  for round in $(seq 1 "$repeat"); do eval "echo \${$1_$2_$round}"; done | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+for step in "${steps[@]}"; do
+  eval "mt_$step=$(median t "$step") mc_$step=$(median c "$step")"
+  eval "echo median $step seconds \$mt_$step cpu_seconds \$mc_$step"
+done
+ratio() {  # LABEL OURS-STEP SQLITE-STEP
+  eval "awk -v l=$1 -v a=\$mt_$2 -v b=\$mt_$3 -v c=\$mc_$2 -v d=\$mc_$3" \
+    "'BEGIN { printf \"ratio %s (ours/sqlite, medians) wall %.3f cpu %.3f\\n\", l, a / b, c / d }'"
+}
+if [[ $run_sqlite == 1 ]]; then
+  ratio create ours_create sqlite_create
   if [[ $run_reindex == 1 ]]; then
-    ratio reindex "$t_ours_reindex" "$t_sqlite_reindex" "$c_ours_reindex" "$c_sqlite_reindex"
-    ratio reindex-vs-sqlite-create "$t_ours_reindex" "$t_sqlite_create" "$c_ours_reindex" \
-      "$c_sqlite_create"
+    ratio reindex ours_reindex sqlite_reindex
+    ratio ours-reindex-vs-sqlite-create ours_reindex sqlite_create
   fi
 fi
