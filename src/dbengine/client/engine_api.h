@@ -170,14 +170,18 @@ IxResult AdsStmtSetTableType(IxHandle statement, uint16_t table_type);
 IxResult AdsStmtConstrainUpdates(IxHandle statement, uint16_t constrain);
 IxResult AdsStmtReadAllColumns(IxHandle statement, uint16_t read_all);
 IxResult AdsPrepareSQL(IxHandle statement, const char* sql);
-/* The parameter names (":name") of sql, separated by ";". */
+/* The parameter names (":name") of sql, separated by ";", in order of first appearance.
+ * A text that does not parse is 7200, as AdsPrepareSQL would answer. */
 IxResult AdsGetSQLStmtParams(const char* sql, char* names, uint32_t* length);
-/* Runs the prepared statement; *cursor receives a cursor handle or 0. */
+/* Runs the prepared statement (7209 when none is prepared) on the tables of the statement's
+ * connection folder; *cursor receives a result cursor handle for a statement with rows (close
+ * it with AdsCloseTable), else 0. */
 IxResult AdsExecuteSQL(IxHandle statement, IxHandle* cursor);
 IxResult AdsSqlPeekStatement(IxHandle cursor, uint16_t* is_live);
 /* 5106: the statement was already closed. */
 IxResult AdsCloseSQLStatement(IxHandle statement);
-/* On a statement: binds parameter field (name without ":") to the empty value. */
+/* On a prepared statement: binds parameter field (name without ":") to the empty value;
+ * 5059 when the text has no such parameter. */
 IxResult AdsSetEmpty(IxHandle handle, const char* field);
 
 /* --- handles, tables and records for tools and tests --------------------------------------- */
