@@ -99,6 +99,8 @@ TEST_F(DbtoolTest, ErrorsPrintTheEngineCodeAndText) {
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
   }
   EXPECT_EQ(MustRun({"rows", table_}).out.find("B1"), std::string::npos);  // nothing imported
+  // The failed first orders left no index file behind.
+  EXPECT_FALSE(fs::exists(dir_ / "Items.Adi"));
 }
 
 // An index that no longer matches its table: the table file is put back as it was before two
