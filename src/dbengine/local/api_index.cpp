@@ -17,6 +17,7 @@ IxResult Impl_AdsGetAllIndexes(IxHandle table, IxHandle* indexes, uint16_t* coun
   return Call([&](LocalEngine& e) {
     TableObject* t;
     EngineStatus s = e.GetTable(table, &t);
+    if (s.ok()) s = t->table->Refresh();
     if (!s.ok()) return s;
     if (count == nullptr) return NullArgument("count");
     const size_t n = t->table->Orders().size();

@@ -213,6 +213,7 @@ EngineStatus LocalEngine::GetTable(uint32_t handle, TableObject** out) {
 EngineStatus LocalEngine::IndexHandle(uint32_t table, size_t position, uint32_t* handle) {
   TableObject* t = nullptr;
   EngineStatus s = GetTable(table, &t);
+  if (s.ok()) s = t->table->Refresh();  // orders another handle made or changed
   if (!s.ok()) return s;
   const std::vector<index::OrderInfo> orders = t->table->Orders();
   if (position >= orders.size())
@@ -235,6 +236,7 @@ EngineStatus LocalEngine::GetIndex(uint32_t handle, TableObject** table, index::
   auto it = indexes_.find(handle);
   if (it == indexes_.end()) return BadHandle(handle, "index order");
   EngineStatus s = GetTable(it->second.table, table);
+  if (s.ok()) s = (*table)->table->Refresh();
   if (!s.ok()) return s;
   for (const index::OrderInfo& o : (*table)->table->Orders())
     if (Upper(o.name) == Upper(it->second.tag)) {

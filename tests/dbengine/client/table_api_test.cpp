@@ -300,6 +300,18 @@ TEST_F(TableApiTest, IndexFileIsHeldWhileTheTableIsOpen) {
   EXPECT_EQ(Column(t, "RECID"), (std::vector<std::string>{"A"}));
 }
 
+// Orders made through one connection show at once through another that has the table open.
+TEST_F(TableApiTest, OrdersOfAnotherHandleAreSeen) {
+  IxHandle t = Items({{"A", "U", "1", "x"}});
+  IxHandle other = folder_.Connect();
+  IxHandle t2 = 0;
+  ASSERT_EQ(api().AdsOpenTable90(other, "Items", nullptr, 3, 1, 1, 2, 0, nullptr, &t2), 0u);
+  ASSERT_EQ(CreateIndex(t, "P", "RECID", 2, 2048), 0u) << api().LastText();
+  EXPECT_EQ(PageSizeOfOrder(t2, 1), 2048u);
+  ASSERT_EQ(Append(t2, {"B", "S", "2", "y"}), 0u);
+  EXPECT_EQ(KeyCount(t, 1), 2u);
+}
+
 TEST_F(TableApiTest, EncryptionCallsAreHarmlessNoOps) {
   IxHandle t = Items({});
   uint16_t flag = 9;
