@@ -71,6 +71,9 @@ enum class Disposition {
   kOpenAlways,    // opens, or creates when missing
 };
 
+// Lock offsets at and above this are reserved for the share modes (see LockRange).
+inline constexpr uint64_t kReservedLockBase = 0x7fff'ffff'0000'0000;
+
 // An open file. Closing happens in the destructor; the share-mode claim ends with it.
 // Offsets are absolute; there is no file position except for Append.
 class File {
@@ -87,7 +90,27 @@ class File {
   virtual Status Size(uint64_t* size) = 0;
   virtual Status Truncate(uint64_t size) = 0;
   virtual const std::string& Path() const = 0;
+
+  // Byte-range write locks between handles: a range locked through one File cannot be locked
+  // through any other File of the same file, in this process or another, until unlocked or
+  // until the holding File closes. Locks are advisory (reads and writes ignore them), so they
+  // are meant for ranges far beyond any data; offsets from kReservedLockBase upward belong to
+  // the share modes and are refused (kErrorInvalidParameter), as is a zero length. The file
+  // must be open for writing (else kErrorAccessDenied). wait: block until the range is free;
+  // otherwise a held range fails at once with kErrorLockViolation. Locking a range this File
+  // already holds succeeds; a File cannot lock against itself.
+  // The defaults suit files no other handle can reach (in-memory fakes): nothing to exclude.
+  virtual Status LockRange(uint64_t offset, uint64_t length, bool wait) {
+    (void)offset, (void)length, (void)wait;
+    return Status::Ok();
+  }
+  // Releases a range locked through this File; unlocking what is not held succeeds.
+  virtual Status UnlockRange(uint64_t offset, uint64_t length) {
+    (void)offset, (void)length;
+    return Status::Ok();
+  }
 };
+
 
 // Date-time as Windows and the product count it: days since 30 December 1899, local time,
 // the fraction being the time of day.

@@ -1,5 +1,6 @@
 #include "platform/posix_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,47 @@ Status PosixFile::Truncate(uint64_t size) {
     if (errno != EINTR) return PosixError(path_, errno);
   }
   return Status::Ok();
+}
+
+Status PosixFile::CheckLockRange(uint64_t offset, uint64_t length) {
+  if (length == 0 || offset >= kReservedLockBase || length > kReservedLockBase - offset)
+    return Fail(kErrorInvalidParameter, path_);
+  return Status::Ok();
+}
+
+namespace {
+
+// Sets (or clears, with F_UNLCK) an open-file-description lock; 0 or the errno.
+int SetOfdLock(int fd, short type, uint64_t offset, uint64_t length, bool wait) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(offset);
+  fl.l_len = static_cast<off_t>(length);
+  fl.l_pid = 0;  // required by F_OFD_*
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+Status PosixFile::LockRange(uint64_t offset, uint64_t length, bool wait) {
+  Status s = CheckLockRange(offset, length);
+  if (s.ok()) s = CheckWritable();
+  if (!s.ok()) return s;
+  const int err = SetOfdLock(fd_, F_WRLCK, offset, length, wait);
+  if (err == 0) return Status::Ok();
+  if (err == EAGAIN || err == EACCES) return Fail(kErrorLockViolation, path_);
+  return PosixError(path_, err);
+}
+
+Status PosixFile::UnlockRange(uint64_t offset, uint64_t length) {
+  Status s = CheckLockRange(offset, length);
+  if (!s.ok()) return s;
+  const int err = SetOfdLock(fd_, F_UNLCK, offset, length, false);
+  return err == 0 ? Status::Ok() : PosixError(path_, err);
 }
 
 }  // namespace inxbld::platform

@@ -25,10 +25,16 @@ class PosixFile : public File {
   Status Sync() override;
   Status Size(uint64_t* size) override;
   Status Truncate(uint64_t size) override;
+  // Open-file-description write locks (F_OFD_SETLK/F_OFD_SETLKW): they belong to this File's
+  // descriptor, so two Files of one process exclude each other just as two processes do, and
+  // every lock ends when the descriptor closes (a crashed holder releases its range).
+  Status LockRange(uint64_t offset, uint64_t length, bool wait) override;
+  Status UnlockRange(uint64_t offset, uint64_t length) override;
   const std::string& Path() const override { return path_; }
 
  private:
   Status CheckWritable();
+  Status CheckLockRange(uint64_t offset, uint64_t length);
 
   int fd_;
   std::string path_;

@@ -29,7 +29,7 @@
 
 namespace inxbld::platform {
 
-inline constexpr off_t kShareLockBase = 0x7fff'ffff'0000'0000;
+inline constexpr off_t kShareLockBase = static_cast<off_t>(kReservedLockBase);
 
 // One open's claim. Destroying it removes the table entry and the record locks; it must go
 // before its descriptor is closed.

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 
-// A File that asks its TestEnv before every Write, Append and Sync.
+// A File that asks its TestEnv before every Write, Append, Sync and LockRange.
 class FaultFile : public File {
  public:
   FaultFile(std::unique_ptr<File> base, TestEnv* env) : base_(std::move(base)), env_(env) {}
@@ -31,6 +31,13 @@ class FaultFile : public File {
   }
   Status Size(uint64_t* size) override { return base_->Size(size); }
   Status Truncate(uint64_t size) override { return base_->Truncate(size); }
+  Status LockRange(uint64_t offset, uint64_t length, bool wait) override {
+    Status s = env_->TEST_CheckFault(TestEnv::Op::kLockRange, base_->Path());
+    return s.ok() ? base_->LockRange(offset, length, wait) : s;
+  }
+  Status UnlockRange(uint64_t offset, uint64_t length) override {
+    return base_->UnlockRange(offset, length);
+  }
   const std::string& Path() const override { return base_->Path(); }
 
  private:

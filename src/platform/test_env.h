@@ -4,8 +4,9 @@
 //  * fix the system facts: locale formats, user and computer names, OS version, module and
 //    executable file names (each forwarded until set);
 //  * inject faults, as a counter: the Nth matching call of OpenFile, File::Write (and Append),
-//    File::Sync, DeleteFile or MoveFile fails once, or from then on, with a chosen error code,
-//    without reaching the real Env. A failing call sets the thread's last error like a real one.
+//    File::Sync, File::LockRange, DeleteFile or MoveFile fails once, or from then on, with a
+//    chosen error code, without reaching the real Env. A failing call sets the thread's last
+//    error like a real one.
 //
 // Files opened through a TestEnv report their Write/Sync calls to it, so the TestEnv must
 // outlive them. Thread safety: every method may be called from any thread.
@@ -24,7 +25,7 @@ namespace inxbld::platform {
 
 class TestEnv : public EnvWrapper {
  public:
-  enum class Op { kOpenFile, kWrite, kSync, kDeleteFile, kMoveFile };
+  enum class Op { kOpenFile, kWrite, kSync, kDeleteFile, kMoveFile, kLockRange };
 
   struct Fault {
     Op op;
@@ -92,7 +93,7 @@ class TestEnv : public EnvWrapper {
   std::optional<std::string> user_, computer_, module_, executable_;
   std::optional<OsVersion> os_;
   std::vector<ArmedFault> faults_;
-  int counts_[5] = {};
+  int counts_[6] = {};
 };
 
 }  // namespace inxbld::platform

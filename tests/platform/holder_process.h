@@ -16,7 +16,9 @@ namespace inxbld::testing {
 
 class HolderProcess {
  public:
-  HolderProcess(const std::string& path, const std::string& access, const std::string& share) {
+  // lock_offset: when not empty, the holder also locks that byte (decimal) of the file.
+  HolderProcess(const std::string& path, const std::string& access, const std::string& share,
+                const std::string& lock_offset = "") {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -26,8 +28,9 @@ class HolderProcess {
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string exe = PLATFORM_HOLDER, seconds = "60";
-    std::string a = access, s = share, p = path;
-    char* argv[] = {exe.data(), p.data(), a.data(), s.data(), seconds.data(), nullptr};
+    std::string a = access, s = share, p = path, l = lock_offset;
+    char* argv[] = {exe.data(), p.data(), a.data(), s.data(), seconds.data(),
+                    l.empty() ? nullptr : l.data(), nullptr};
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);

@@ -1,10 +1,11 @@
-// platform_holder PATH ACCESS SHARE SECONDS
+// platform_holder PATH ACCESS SHARE SECONDS [LOCK_OFFSET]
 //
-// A second process for the share-mode tests. Opens PATH through the platform Env with ACCESS
-// ("read" or "write") and SHARE ("exclusive", "denywrite" or "shared"), then prints one line:
-//   "holding"         the open succeeded; the file stays open until stdin reaches end of file
-//                     (the test closes its end of the pipe) or SECONDS have passed;
-//   "refused <code>"  the open failed with that error code; the process exits at once.
+// A second process for the share-mode and range-lock tests. Opens PATH through the platform
+// Env with ACCESS ("read" or "write") and SHARE ("exclusive", "denywrite" or "shared"), and
+// with LOCK_OFFSET also locks that one byte (LockRange without waiting), then prints one line:
+//   "holding"         the open (and lock) succeeded; the file stays open until stdin reaches
+//                     end of file (the test closes its end of the pipe) or SECONDS have passed;
+//   "refused <code>"  the open or the lock failed with that error code; the process exits.
 // The build stamps this executable with a version record for the version-reading tests.
 #include <unistd.h>
 
@@ -24,8 +25,9 @@ using inxbld::platform::File;
 using inxbld::platform::ShareMode;
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: platform_holder PATH read|write exclusive|denywrite|shared SECONDS\n");
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: platform_holder PATH read|write exclusive|denywrite|shared "
+                         "SECONDS [LOCK_OFFSET]\n");
     return 2;
   }
   const std::string access_text = argv[2], share_text = argv[3];
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<File> file;
   auto status = Env::Default()->OpenFile(argv[1], access, share, Disposition::kOpenExisting, &file);
+  if (status.ok() && argc == 6) status = file->LockRange(std::strtoull(argv[5], nullptr, 10), 1, false);
   if (!status.ok()) {
     std::printf("refused %u\n", status.code());
     std::fflush(stdout);
