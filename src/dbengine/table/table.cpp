@@ -1,5 +1,7 @@
 #include "dbengine/table/table.h"
 
+#include <optional>
+
 namespace inxbld::dbengine {
 namespace {
 
@@ -64,6 +66,8 @@ EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expre
   if (options_.read_only)
     return EngineStatus::Error(code::kInvalidArgument,
                                "Table " + file_->Path() + " is open read-only.");
+  UpdateLock lock(file_.get());
+  if (!lock.status().ok()) return lock.status();
   EngineStatus s = Refresh();
   if (!s.ok()) return s;
   bool fresh = false;
@@ -90,12 +94,21 @@ EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expre
 }
 
 EngineStatus Table::Reindex(uint32_t page_size) {
+  UpdateLock lock(file_.get());
+  if (!lock.status().ok()) return lock.status();
   EngineStatus s = Refresh();
   if (!s.ok() || !index_) return s;
   return index_->ReindexAll(page_size, *file_, options_.sort_budget);
 }
 
 EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
+  if (options_.read_only)
+    return EngineStatus::Error(code::kInvalidArgument,
+                               "Table " + file_->Path() + " is open read-only.");
+  // Under the lock the count and the orders are as the last writer left them, and the new
+  // record number is the one the table file will give it.
+  UpdateLock lock(file_.get());
+  if (!lock.status().ok()) return lock.status();
   EngineStatus s = Refresh();
   if (!s.ok()) return s;
   const uint32_t next = file_->RecordCount() + 1;
@@ -110,9 +123,13 @@ EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
 }
 
 EngineStatus Table::Delete(uint32_t recno) {
+  UpdateLock lock(file_.get());
+  if (!lock.status().ok()) return lock.status();
+  EngineStatus s = Refresh();  // the orders as other handles left them
+  if (!s.ok()) return s;
   std::vector<Value> values;
   bool deleted = false;
-  EngineStatus s = file_->Read(recno, &values, &deleted);
+  s = file_->Read(recno, &values, &deleted);
   if (!s.ok() || deleted) return s;
   if (index_) {
     s = index_->DeleteRecordKeys(recno, RecordValues(&file_->Fields(), values));
@@ -122,6 +139,13 @@ EngineStatus Table::Delete(uint32_t recno) {
 }
 
 EngineStatus Table::Verify(std::vector<std::string>* problems) {
+  // A writable handle waits for a change in progress elsewhere, so that it never sees an
+  // order ahead of the records; a read-only one cannot take the lock and checks as it finds.
+  std::optional<UpdateLock> lock;
+  if (!options_.read_only) {
+    lock.emplace(file_.get());
+    if (!lock->status().ok()) return lock->status();
+  }
   EngineStatus s = Refresh();
   if (!s.ok() || !index_) return s;
   return index_->Verify(*file_, problems);

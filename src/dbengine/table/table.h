@@ -13,6 +13,11 @@
 //  * A failed order creation leaves the index file as it was (a freshly created, still empty
 //    index file is removed again).
 //
+//  * Every change (Append, Delete, CreateOrder, Reindex) holds the table file's update lock
+//    from before it re-reads the record count and the index directory until the record, the
+//    header and every order are written, so shared handles in several processes change the
+//    table one at a time and each starts from what the last one left.
+//
 // Thread safety: none; one thread at a time per Table. Several Tables (connections) may have
 // the same file open shared; Refresh picks up what the others wrote.
 #pragma once

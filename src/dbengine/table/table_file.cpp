@@ -110,6 +110,11 @@ EngineStatus TableFile::Refresh() {
 }
 
 EngineStatus TableFile::Read(uint32_t recno, std::vector<Value>* values, bool* deleted) {
+  if (recno > header_.record_count) {
+    // Another handle may have appended since the count was last read.
+    EngineStatus e = Refresh();
+    if (!e.ok()) return e;
+  }
   if (recno < 1 || recno > header_.record_count)
     return EngineStatus::Error(code::kInvalidArgument,
                                "Record " + std::to_string(recno) + " is not in " + path_ + ".");
@@ -134,12 +139,17 @@ EngineStatus TableFile::WriteCount(uint32_t count) {
 EngineStatus TableFile::Append(const std::vector<Value>& values, uint32_t* recno) {
   if (read_only_)
     return EngineStatus::Error(code::kInvalidArgument, "Table " + path_ + " is open read-only.");
+  UpdateLock lock(this);
+  if (!lock.status().ok()) return lock.status();
+  // The count on disk, not the one this handle last saw: another handle may have appended.
+  EngineStatus e = Refresh();
+  if (!e.ok()) return e;
   const uint32_t n = header_.record_count + 1;
   const std::string bytes = EncodeRecord(header_, false, values);
   platform::Status s = file_->Write(
       header_.header_length + uint64_t(n - 1) * header_.record_length, bytes.data(), bytes.size());
   if (!s.ok()) return FromPlatform(s, "Writing " + path_);
-  EngineStatus e = WriteCount(n);
+  e = WriteCount(n);
   if (!e.ok()) return e;
   *recno = n;
   return EngineStatus::Ok();
@@ -155,6 +165,21 @@ EngineStatus TableFile::MarkDeleted(uint32_t recno) {
       header_.header_length + uint64_t(recno - 1) * header_.record_length, bytes.data(),
       bytes.size());
   return s.ok() ? EngineStatus::Ok() : FromPlatform(s, "Writing " + path_);
+}
+
+EngineStatus TableFile::LockUpdates() {
+  if (read_only_)
+    return EngineStatus::Error(code::kInvalidArgument, "Table " + path_ + " is open read-only.");
+  if (update_depth_ == 0) {
+    platform::Status s = file_->LockRange(kUpdateLockOffset, 1, /*wait=*/true);
+    if (!s.ok()) return FromPlatform(s, "Locking " + path_ + " for an update");
+  }
+  ++update_depth_;
+  return EngineStatus::Ok();
+}
+
+void TableFile::UnlockUpdates() {
+  if (update_depth_ > 0 && --update_depth_ == 0) file_->UnlockRange(kUpdateLockOffset, 1);
 }
 
 EngineStatus TableFile::Sync() {

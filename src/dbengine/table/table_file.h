@@ -11,6 +11,13 @@
 //    another) and a shared open is refused while someone holds the table exclusively; a
 //    refused open is engine error 5035 (kTableInUse).
 //  * ForEach passes only records without the deleted mark.
+//  * Changes of the record count are serialised between handles, in this process or another:
+//    Append holds the file's update lock (LockUpdates), re-reads the count from disk under it,
+//    then writes the record and the header, so two shared appenders never take the same slot.
+//  * Counts seen by readers: RecordCount() is the count as of the last Open, Refresh or Append
+//    of this handle; Read re-reads it before refusing a record number past it, so a record
+//    another handle appended is readable at once. Scans (ForEach) cover the count at their
+//    start; call Refresh first to include everything appended so far.
 //
 // Thread safety: none; one thread at a time per TableFile.
 #pragma once
@@ -46,6 +53,10 @@ class RecordValues : public RecordView {
 // 5035 for a share-mode conflict, 5045 for anything else. what names the operation and file.
 EngineStatus FromPlatform(const platform::Status& s, const std::string& what);
 
+// The byte the update lock covers: far beyond any table data (a table holds at most 2^32
+// records of at most 64 KiB), below the bytes the platform reserves for share modes.
+inline constexpr uint64_t kUpdateLockOffset = 0x7fff'fffe'0000'0000;
+
 class TableFile : public RecordSource {
  public:
   // Creates a new, empty table at path (fails with 5096 when a file is there; 5149 for bad
@@ -79,6 +90,14 @@ class TableFile : public RecordSource {
 
   EngineStatus Sync();
 
+  // Takes the update lock, waiting while another handle holds it. Nested calls count; the
+  // lock is released by the matching last UnlockUpdates (and when the file closes). Callers
+  // that change the records or orders hold it across the whole change and re-read what they
+  // rely on (Refresh) once they have it. Errors: 5059 on a read-only handle, 5045 when the
+  // operating system refuses the lock.
+  EngineStatus LockUpdates();
+  void UnlockUpdates();
+
   EngineStatus ForEach(const std::function<EngineStatus(uint32_t, const RecordView&)>& visit)
       override;
 
@@ -91,6 +110,23 @@ class TableFile : public RecordSource {
   std::unique_ptr<platform::File> file_;
   TableHeader header_;
   bool read_only_ = false;
+  int update_depth_ = 0;  // nesting of LockUpdates
+};
+
+// Holds a TableFile's update lock for one scope. status() tells whether it was taken.
+class UpdateLock {
+ public:
+  explicit UpdateLock(TableFile* file) : file_(file), status_(file->LockUpdates()) {}
+  ~UpdateLock() {
+    if (status_.ok()) file_->UnlockUpdates();
+  }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+  const EngineStatus& status() const { return status_; }
+
+ private:
+  TableFile* file_;
+  EngineStatus status_;
 };
 
 }  // namespace inxbld::dbengine

@@ -220,5 +220,85 @@ TEST_F(TableFileTest, FailedAppendLeavesTheCountAlone) {
   EXPECT_EQ(t->RecordCount(), 1u);
 }
 
+// Both handles opened the empty table; each append must take the next slot on disk, not the
+// one its own stale count points at, and each handle reads what the other appended.
+TEST_F(TableFileTest, SharedHandlesAppendToTheCountOnDisk) {
+  ASSERT_TRUE(TableFile::Create(env_, path_, fields_).ok());
+  std::unique_ptr<TableFile> a = OpenShared(), b = OpenShared();
+  uint32_t n = 0;
+  ASSERT_TRUE(a->Append(Row("A1", 1), &n).ok());
+  EXPECT_EQ(n, 1u);
+  ASSERT_TRUE(b->Append(Row("B1", 2), &n).ok());
+  EXPECT_EQ(n, 2u);
+  ASSERT_TRUE(a->Append(Row("A2", 3), &n).ok());
+  EXPECT_EQ(n, 3u);
+
+  const char* expected[] = {"A1", "B1", "A2"};
+  for (TableFile* t : {a.get(), b.get()}) {
+    for (uint32_t r = 1; r <= 3; ++r) {
+      std::vector<Value> values;
+      bool deleted = true;
+      EngineStatus s = t->Read(r, &values, &deleted);  // b has not seen record 3 yet
+      ASSERT_TRUE(s.ok()) << s.text();
+      EXPECT_FALSE(deleted);
+      EXPECT_EQ(values[0].text, expected[r - 1]);
+    }
+    EXPECT_EQ(t->RecordCount(), 3u);
+    std::vector<Value> values;
+    bool deleted = false;
+    EXPECT_EQ(t->Read(4, &values, &deleted).code(), code::kInvalidArgument);
+  }
+}
+
+// The update lock is on its own byte of the file, held while nested scopes last, and visible
+// to every other handle.
+TEST_F(TableFileTest, UpdateLockIsHeldUntilTheOutermostUnlock) {
+  ASSERT_TRUE(TableFile::Create(env_, path_, fields_).ok());
+  std::unique_ptr<TableFile> t = OpenShared();
+  std::unique_ptr<platform::File> probe;
+  ASSERT_TRUE(env_->OpenFile(path_, platform::AccessMode::kReadWrite, ShareMode::kShared,
+                             platform::Disposition::kOpenExisting, &probe).ok());
+  auto free_now = [&] {
+    platform::Status s = probe->LockRange(kUpdateLockOffset, 1, false);
+    if (s.ok()) probe->UnlockRange(kUpdateLockOffset, 1);
+    return s.ok();
+  };
+  ASSERT_TRUE(t->LockUpdates().ok());
+  {
+    UpdateLock inner(t.get());
+    ASSERT_TRUE(inner.status().ok());
+    uint32_t n = 0;
+    ASSERT_TRUE(t->Append(Row("A", 1), &n).ok());  // nests a third time
+    EXPECT_FALSE(free_now());
+  }
+  EXPECT_FALSE(free_now());
+  t->UnlockUpdates();
+  EXPECT_TRUE(free_now());
+
+  std::unique_ptr<TableFile> reader;
+  ASSERT_TRUE(TableFile::Open(env_, path_, ShareMode::kShared, true, &reader).ok());
+  EXPECT_EQ(reader->LockUpdates().code(), code::kInvalidArgument);
+}
+
+TEST_F(TableFileTest, AppendThatCannotLockWritesNothing) {
+  ASSERT_TRUE(TableFile::Create(env_, path_, fields_).ok());
+  platform::TestEnv env;
+  std::unique_ptr<TableFile> t;
+  ASSERT_TRUE(TableFile::Open(&env, path_, ShareMode::kShared, false, &t).ok());
+  env.InjectFault({platform::TestEnv::Op::kLockRange, 1, platform::kErrorInvalidHandle, false, ""});
+  uint32_t n = 0;
+  EXPECT_EQ(t->Append(Row("A", 1), &n).code(), code::kIoError);
+  EXPECT_EQ(env.CallCount(platform::TestEnv::Op::kWrite), 0);
+  EXPECT_EQ(t->RecordCount(), 0u);
+
+  // The failed lock is not counted as held: the next one really takes the byte.
+  ASSERT_TRUE(t->LockUpdates().ok());
+  std::unique_ptr<platform::File> probe;
+  ASSERT_TRUE(env_->OpenFile(path_, platform::AccessMode::kReadWrite, ShareMode::kShared,
+                             platform::Disposition::kOpenExisting, &probe).ok());
+  EXPECT_EQ(probe->LockRange(kUpdateLockOffset, 1, false).code(), platform::kErrorLockViolation);
+  t->UnlockUpdates();
+}
+
 }  // namespace
 }  // namespace inxbld::dbengine

@@ -125,5 +125,46 @@ TEST_F(TableTest, SortBudgetReachesTheBuild) {
   EXPECT_GT(tight, roomy);
 }
 
+// Two shared handles take turns at appending and deleting with two orders: each change starts
+// from the records and orders the other left, so neither handle's stale view damages them.
+TEST_F(TableTest, SharedHandlesTakeTurnsAtChangingRecordsAndOrders) {
+  auto a = Open();
+  auto b = Open();
+  ASSERT_TRUE(a->CreateOrder("P", "RECID", index::kOptionUnique, 0).ok());
+  ASSERT_TRUE(b->CreateOrder("Q", "QTY", index::kOptionDescending, 512).ok());
+  uint32_t n = 0;
+  for (int i = 0; i < 60; ++i) {
+    Table& t = i % 2 ? *b : *a;
+    ASSERT_TRUE(t.Append(Row("R" + std::to_string(i), i % 5), &n).ok());
+    EXPECT_EQ(n, uint32_t(i + 1));
+    if (i % 3 == 2) ASSERT_TRUE((i % 2 ? *a : *b).Delete(n - 1).ok()) << i;
+  }
+  for (Table* t : {a.get(), b.get()}) {
+    ExpectVerified(*t);
+    EXPECT_EQ(t->Orders()[0].key_count, 40u);
+    EXPECT_EQ(t->Orders()[1].key_count, 40u);
+  }
+  EXPECT_EQ(b->Append(Row("R0", 1), &n).code(), code::kUniqueKeyViolation);  // a's first key
+}
+
+TEST_F(TableTest, ChangeThatCannotLockTouchesNothing) {
+  auto t = Open();
+  uint32_t n;
+  ASSERT_TRUE(t->Append(Row("A", 1), &n).ok());
+  ASSERT_TRUE(t->CreateOrder("P", "RECID", index::kOptionUnique, 0).ok());
+  const int writes = env_.CallCount(platform::TestEnv::Op::kWrite);
+  env_.InjectFault({platform::TestEnv::Op::kLockRange, 1, platform::kErrorInvalidHandle, true, ""});
+  EXPECT_EQ(t->Append(Row("B", 2), &n).code(), code::kIoError);
+  EXPECT_EQ(t->Delete(1).code(), code::kIoError);
+  EXPECT_EQ(t->CreateOrder("Q", "QTY", 0, 0).code(), code::kIoError);
+  EXPECT_EQ(t->Reindex(0).code(), code::kIoError);
+  EXPECT_EQ(env_.CallCount(platform::TestEnv::Op::kWrite), writes);
+  env_.ClearFaults();
+  ASSERT_TRUE(t->Refresh().ok());
+  EXPECT_EQ(t->File().RecordCount(), 1u);
+  ASSERT_EQ(t->Orders().size(), 1u);
+  ExpectVerified(*t);
+}
+
 }  // namespace
 }  // namespace inxbld::dbengine
