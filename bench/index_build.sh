@@ -9,7 +9,7 @@
 # 3. Timed: the five orders (a 12-character key, a two-field compound, UPPER of a name, a
 #    descending date, an integer) built by our engine (bench/index_bench: five creations, then
 #    one rebuild of all five), and the same five indexes created (then REINDEXed) by sqlite3.
-#    Each step runs under /usr/bin/time -v for its wall time and peak RSS.
+#    Each step runs under /usr/bin/time -v for its wall and CPU time and peak RSS.
 # Sort memory: our engine gets SORT_BUFFER_KB=$BUDGET_KB (adslocal.cfg of a copy of the engine
 # files in $WORK/engine), SQLite PRAGMA cache_size=-$BUDGET_KB (the same KiB).
 # Durability: our engine syncs the index file at every build's commit (fsync, twice);
