@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/local_range_locks.h"
 #include "platform/posix_error.h"
 
 namespace inxbld::platform {
@@ -16,6 +17,7 @@ PosixFile::PosixFile(int fd, std::string path, AccessMode access,
     : fd_(fd), path_(std::move(path)), access_(access), claim_(std::move(claim)) {}
 
 PosixFile::~PosixFile() {
+  if (local_locks_) ReleaseLocalRanges(this);
   claim_.reset();
   close(fd_);
 }
@@ -113,14 +115,27 @@ Status PosixFile::LockRange(uint64_t offset, uint64_t length, bool wait) {
   const int err = SetOfdLock(fd_, F_WRLCK, offset, length, wait);
   if (err == 0) return Status::Ok();
   if (err == EAGAIN || err == EACCES) return Fail(kErrorLockViolation, path_);
-  return PosixError(path_, err);
+  if (!RecordLocksUnsupported(err)) return PosixError(path_, err);
+  // No record locks here: at least the Files of this process exclude each other.
+  if (!local_locks_) {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return PosixError(path_, errno);
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    local_locks_ = true;
+  }
+  if (!LockLocalRange(dev_, ino_, this, offset, length, wait))
+    return Fail(kErrorLockViolation, path_);
+  return Status::Ok();
 }
 
 Status PosixFile::UnlockRange(uint64_t offset, uint64_t length) {
   Status s = CheckLockRange(offset, length);
   if (!s.ok()) return s;
+  if (local_locks_) UnlockLocalRange(dev_, ino_, this, offset, length);
   const int err = SetOfdLock(fd_, F_UNLCK, offset, length, false);
-  return err == 0 ? Status::Ok() : PosixError(path_, err);
+  if (err == 0 || (local_locks_ && RecordLocksUnsupported(err))) return Status::Ok();
+  return PosixError(path_, err);
 }
 
 }  // namespace inxbld::platform

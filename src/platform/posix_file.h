@@ -2,7 +2,7 @@
 // destructor ends the claim, then closes. Writes through a read-only handle fail with
 // kErrorAccessDenied. Thread safety: distinct files are independent; calls on one file may come
 // from several threads (pread/pwrite carry their own offsets), except Append, which assumes one
-// appender at a time.
+// appender at a time, and LockRange/UnlockRange, which assume one caller at a time.
 #pragma once
 
 #include <memory>
@@ -27,7 +27,9 @@ class PosixFile : public File {
   Status Truncate(uint64_t size) override;
   // Open-file-description write locks (F_OFD_SETLK/F_OFD_SETLKW): they belong to this File's
   // descriptor, so two Files of one process exclude each other just as two processes do, and
-  // every lock ends when the descriptor closes (a crashed holder releases its range).
+  // every lock ends when the descriptor closes (a crashed holder releases its range). Where the
+  // file system takes no record locks, the ranges are kept in local_range_locks.h instead: the
+  // Files of this process still exclude each other, other processes are not seen.
   Status LockRange(uint64_t offset, uint64_t length, bool wait) override;
   Status UnlockRange(uint64_t offset, uint64_t length) override;
   const std::string& Path() const override { return path_; }
@@ -40,6 +42,9 @@ class PosixFile : public File {
   std::string path_;
   AccessMode access_;
   std::unique_ptr<ShareClaim> claim_;
+  bool local_locks_ = false;  // some range went to the in-process table
+  dev_t dev_ = 0;             // the file's identity there, set with local_locks_
+  ino_t ino_ = 0;
 };
 
 }  // namespace inxbld::platform

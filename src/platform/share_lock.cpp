@@ -75,9 +75,7 @@ bool IsConflict(int err) { return err == EAGAIN || err == EACCES; }
 
 // True when the file system takes no record locks (or, like some network file systems, takes
 // flock only on descriptors open for writing); the in-process table then stands alone.
-bool LocksUnsupported(int err) {
-  return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF;
-}
+bool LocksUnsupported(int err) { return RecordLocksUnsupported(err); }
 
 // Holds flock(LOCK_EX) on fd while alive. The gate is held only for a few system calls, so it
 // is retried briefly rather than waited for without limit (where flock is emulated with record
@@ -140,6 +138,10 @@ int TakeRecordLocks(int fd, AccessMode access, ShareMode share) {
 }
 
 }  // namespace
+
+bool RecordLocksUnsupported(int err) {
+  return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF;
+}
 
 ShareClaim::~ShareClaim() {
   DropRecordLocks(fd_);

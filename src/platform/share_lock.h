@@ -54,6 +54,11 @@ class ShareClaim {
 Status ClaimShare(int fd, const std::string& path, AccessMode access, ShareMode share,
                   std::unique_ptr<ShareClaim>* out);
 
+// True for the errno values of a file system that takes no record locks (fcntl F_OFD_*), or
+// like some network file systems not on this descriptor; callers then fall back to
+// in-process bookkeeping.
+bool RecordLocksUnsupported(int err);
+
 // Runs action while no new claim on path can be decided, provided nobody (in this process or
 // another) holds path open; otherwise fails with kErrorSharingViolation without running it.
 // A path that cannot be opened for probing (a folder, no permission) is checked against this
