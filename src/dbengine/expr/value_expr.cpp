@@ -66,6 +66,18 @@ Scratch& RhsSlot(size_t slot) {
   return slots[slot];
 }
 
+// date + days. A table may hold any 32-bit day number and the days come from arbitrary
+// numbers, so the sum is formed without overflow; a result outside 0001-01-01..9999-12-31, or
+// days that are not a finite number, give the empty date, as does an empty date.
+int32_t ShiftDate(int32_t julian, double days) {
+  constexpr double kFirst = 1721426;  // 0001-01-01
+  constexpr double kLast = 5373484;   // 9999-12-31
+  if (julian == 0 || !std::isfinite(days)) return 0;
+  const double shifted = double(julian) + std::trunc(days);
+  if (shifted < kFirst || shifted > kLast) return 0;
+  return static_cast<int32_t>(shifted);
+}
+
 class ArithNode : public Node {
  public:
   ArithNode(VType type, size_t width, bool minus, size_t slot, std::unique_ptr<Node> a,
@@ -93,9 +105,7 @@ class ArithNode : public Node {
       out->number = minus_ ? out->number - rhs.number : out->number + rhs.number;
       out->null = out->null || rhs.null;
     } else if (tb == VType::kNumber) {  // date +/- days
-      out->julian = out->julian == 0 ? 0
-                                     : out->julian + static_cast<int32_t>(minus_ ? -rhs.number
-                                                                                 : rhs.number);
+      out->julian = ShiftDate(out->julian, minus_ ? -rhs.number : rhs.number);
       out->null = out->null || rhs.null;
     } else {  // date - date
       out->number = double(out->julian) - double(rhs.julian);

@@ -126,6 +126,32 @@ TEST(KeyExpressionTest, FunctionsAndConcatenation) {
   EXPECT_EQ(MustParse("NAME;CITY")->SegmentCount(), 2u);
 }
 
+// A table may hold any 32-bit day number and the days may be any number: a date moved out of
+// 0001-01-01..9999-12-31 becomes the empty date (described as "") instead of wrapping around
+// or overflowing (the sanitizer build catches the overflow itself).
+TEST(KeyExpressionTest, DateArithmeticLeavingTheCalendarGivesTheEmptyDate) {
+  const Value far_future = Value::Date(2147483647 - 10);
+  const struct {
+    const char* expr;
+    Value born;
+    const char* described;
+  } cases[] = {
+      {"DTOS(BORN+30)", far_future, ""},
+      {"DTOS(BORN+3000000000)", D(2023, 7, 4), ""},
+      {"DTOS(BORN-3000000000)", D(2023, 7, 4), ""},
+      {"DTOS(BORN-2460130)", D(2023, 7, 4), ""},
+      {"DTOS(BORN+2913354)", D(2023, 7, 4), "99991231"},
+      {"DTOS(BORN+2913355)", D(2023, 7, 4), ""},
+      {"DTOS(BORN-30)", D(2023, 7, 4), "20230604"},
+  };
+  for (const auto& c : cases) {
+    auto k = MustParse(c.expr);
+    ASSERT_TRUE(k) << c.expr;
+    const auto rec = Rec(T(""), T(""), N(0), N(0), c.born);
+    EXPECT_EQ(k->Describe(KeyOf(*k, rec).data()), c.described) << c.expr;
+  }
+}
+
 TEST(KeyExpressionTest, UpperFoldsOnlyAsciiLetters) {
   auto k = MustParse("UPPER(NAME)");
   EXPECT_EQ(k->Describe(KeyOf(*k, Rec(T("\xE9t\xE9"))).data()), "\xE9T\xE9");
