@@ -27,6 +27,19 @@ EngineStatus Field(TableObject* t, const char* name, const FieldDef** out, size_
 
 EngineStatus WithTable(LocalEngine& e, IxHandle h, TableObject** t) { return e.GetTable(h, t); }
 
+// The named field of a table handle and its value in the handle's current record.
+EngineStatus CurrentFieldValue(LocalEngine& e, IxHandle table, const char* name,
+                               const FieldDef** field, Value* value) {
+  TableObject* t;
+  size_t at = 0;
+  EngineStatus s = WithTable(e, table, &t);
+  if (s.ok()) s = Field(t, name, field, &at);
+  std::vector<Value> values;
+  if (s.ok()) s = t->cursor->Current(&values);
+  if (s.ok()) *value = std::move(values[at]);
+  return s;
+}
+
 }  // namespace
 
 IxResult Impl_AdsOpenTable90(IxHandle connection, const char* name, const char* alias,
@@ -237,27 +250,19 @@ IxResult Impl_AdsGetField(IxHandle table, const char* field, char* buffer, uint3
                           uint16_t options) {
   (void)options;
   return Call([&](LocalEngine& e) {
-    TableObject* t;
     const FieldDef* f;
-    size_t at = 0;
-    EngineStatus s = WithTable(e, table, &t);
-    if (s.ok()) s = Field(t, field, &f, &at);
-    std::vector<Value> values;
-    if (s.ok()) s = t->cursor->Current(&values);
-    return s.ok() ? PutText(FormatValue(*f, values[at]), buffer, length) : s;
+    Value value;
+    EngineStatus s = CurrentFieldValue(e, table, field, &f, &value);
+    return s.ok() ? PutText(FormatValue(*f, value), buffer, length) : s;
   });
 }
 
 IxResult Impl_IxIsFieldNull(IxHandle table, const char* field, uint16_t* is_null) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
     const FieldDef* f;
-    size_t at = 0;
-    EngineStatus s = WithTable(e, table, &t);
-    if (s.ok()) s = Field(t, field, &f, &at);
-    std::vector<Value> values;
-    if (s.ok()) s = t->cursor->Current(&values);
-    return s.ok() ? Put(uint16_t(values[at].IsNull()), is_null, "is_null") : s;
+    Value value;
+    EngineStatus s = CurrentFieldValue(e, table, field, &f, &value);
+    return s.ok() ? Put(uint16_t(value.IsNull()), is_null, "is_null") : s;
   });
 }
 
