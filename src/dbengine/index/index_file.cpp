@@ -78,6 +78,7 @@ EngineStatus IndexFile::Impl::Load() {
   EngineStatus s = DecodeHeader(path, block.data(), &h);
   if (!s.ok()) return s;
   std::vector<DirEntry> dir;
+  std::vector<AuxEntry> extra;
   if (h.directory_block != 0) {
     const uint64_t at = uint64_t(h.directory_block) * kBlockSize;
     if (at + h.directory_length > size)
@@ -86,8 +87,13 @@ EngineStatus IndexFile::Impl::Load() {
     ps = file->Read(at, bytes.size(), bytes.data(), &got);
     if (!ps.ok()) return IoFailure(path, ps);
     if (got != bytes.size()) return CorruptAt(path, h.directory_block, "directory cut short");
-    s = DecodeDirectory(path, h.directory_block, bytes, &dir);
+    s = DecodeDirectory(path, h.directory_block, h.version, bytes, &dir, &extra);
     if (!s.ok()) return s;
+  }
+  for (const AuxEntry& a : extra) {
+    if (a.block == 0 || uint64_t(a.block) * kBlockSize + a.length > size)
+      return CorruptAt(path, a.block == 0 ? h.directory_block : a.block,
+                       "auxiliary data \"" + a.name + "\" lies outside the file");
   }
   std::vector<OrderState> loaded;
   for (const DirEntry& e : dir) {
@@ -100,6 +106,11 @@ EngineStatus IndexFile::Impl::Load() {
       return CorruptAt(path, e.root, "file ends inside the page");
     if (e.height == 0 && e.key_count != 0) return bad("keys counted in an empty tree");
     OrderState o;
+    if (raw) {
+      o.dir = e;
+      loaded.push_back(std::move(o));
+      continue;
+    }
     s = ParseOrder(e, &o);
     if (!s.ok()) return s;
     if (o.expr->KeyLength() != e.key_length) return bad("key length does not match");
@@ -109,6 +120,7 @@ EngineStatus IndexFile::Impl::Load() {
   header = h;
   header_bytes = std::move(block);
   orders = std::move(loaded);
+  aux = std::move(extra);
   RefreshInfos();
   return EngineStatus::Ok();
 }
@@ -166,10 +178,11 @@ EngineStatus IndexFile::Impl::Build(std::vector<OrderState*>& targets, RecordSou
   return EngineStatus::Ok();
 }
 
-EngineStatus IndexFile::Impl::Commit(const std::vector<OrderState>& next, PageStore* store) {
+EngineStatus IndexFile::Impl::Commit(const std::vector<OrderState>& next,
+                                     const std::vector<AuxEntry>& next_aux, PageStore* store) {
   std::vector<DirEntry> dir;
   for (const OrderState& o : next) dir.push_back(o.dir);
-  std::string bytes = EncodeDirectory(dir);
+  std::string bytes = EncodeDirectory(dir, next_aux);
   const uint32_t length = static_cast<uint32_t>(bytes.size());
   bytes.resize(AlignUp(bytes.size()), '\0');
   const uint32_t block = store->Allocate(static_cast<uint32_t>(bytes.size()));
@@ -179,6 +192,7 @@ EngineStatus IndexFile::Impl::Commit(const std::vector<OrderState>& next, PageSt
   FileHeader h = header;
   h.directory_block = block;
   h.directory_length = length;
+  h.version = kFormatVersion;
   ++h.change_counter;
   const std::string hb = EncodeHeader(h);
   ps = file->Write(0, hb.data(), hb.size());
@@ -186,6 +200,7 @@ EngineStatus IndexFile::Impl::Commit(const std::vector<OrderState>& next, PageSt
   if (!ps.ok()) return IoFailure(path, ps);
   header = h;
   header_bytes = hb;
+  aux = next_aux;
   size = store->end();
   return EngineStatus::Ok();
 }
@@ -208,7 +223,8 @@ EngineStatus IndexFile::Impl::Abandon(const EngineStatus& failure) {
 EngineStatus IndexFile::Impl::SaveDirectoryInPlace() {
   std::vector<DirEntry> dir;
   for (const OrderState& o : orders) dir.push_back(o.dir);
-  const std::string bytes = EncodeDirectory(dir);
+  // Same layout as on disk, so the directory keeps its length and fits where it is.
+  const std::string bytes = EncodeDirectory(dir, aux, header.version);
   FileHeader h = header;
   ++h.change_counter;
   const std::string hb = EncodeHeader(h);
@@ -336,7 +352,7 @@ EngineStatus IndexFile::CreateOrder(const std::string& tag, const std::string& e
     if (same != next.end()) *same = std::move(fresh);
     else next.push_back(std::move(fresh));
     ++m.header.next_tree_id;
-    s = m.Commit(next, &store);
+    s = m.Commit(next, m.aux, &store);
     if (s.ok()) {
       m.orders = std::move(next);
       m.RefreshInfos();
@@ -378,7 +394,7 @@ EngineStatus IndexFile::ReindexAll(uint32_t page_size, RecordSource& source,
   EngineStatus s = m.Build(targets, source, sort_budget, &store);
   if (s.ok()) {
     m.header.next_tree_id += static_cast<uint32_t>(next.size());
-    s = m.Commit(next, &store);
+    s = m.Commit(next, m.aux, &store);
     if (s.ok()) {
       m.orders = std::move(next);
       m.RefreshInfos();

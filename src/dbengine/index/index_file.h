@@ -18,6 +18,10 @@
 //    bad checksum or a structure that does not add up is engine error 5050 naming the file and
 //    the page (block number), never a crash, a hang or a wrong answer.
 //  * Pages are addressed in blocks of 512 bytes; page sizes are 512, 1024, 2048, 4096, 8192.
+//  * Named auxiliary data (full-text indexes) lives in the same file, listed in the directory
+//    apart from the orders, written past the old end and committed like a build: replacing
+//    it either happens whole or leaves the file byte-for-byte as it was. Orders() never lists
+//    it. Its bytes carry a checksum; damage is 5050 naming the file and the data's page.
 //  * Other errors: 5045 when the operating system refuses a read or write (the file named);
 //    5059 for a page size that is not one of those, an empty or over-long tag (128 bytes), or
 //    a key too long to fit two to a page.
@@ -58,6 +62,15 @@ struct OrderInfo {
   uint32_t page_size = 0;
   uint32_t key_count = 0;  // entries in the tree
   uint32_t key_length = 0; // bytes of one key
+};
+
+// Kinds of auxiliary data.
+inline constexpr uint32_t kAuxFullText = 1;
+
+// One named piece of auxiliary data.
+struct AuxBlob {
+  std::string name;
+  std::string bytes;
 };
 
 class IndexFile;
@@ -143,6 +156,22 @@ class IndexFile {
   // keys in order, unique orders without duplicates, pages sound. Each problem found is one
   // line in *problems (order named). Returns non-ok only when the check itself cannot run.
   EngineStatus Verify(RecordSource& source, std::vector<std::string>* problems);
+
+  // Names of the auxiliary data of kind, in stored order.
+  std::vector<std::string> AuxNames(uint32_t kind) const;
+  // Reads every auxiliary datum of kind (checksums checked: 5050 naming file and page).
+  EngineStatus ReadAux(uint32_t kind, std::vector<AuxBlob>* out) const;
+  // Replaces every auxiliary datum of kind with blobs (none: all of kind removed), in one
+  // commit; on failure the file is unchanged. Orders are untouched.
+  EngineStatus ReplaceAux(uint32_t kind, const std::vector<AuxBlob>& blobs);
+
+  // The same on an index file reached without the table's fields (its orders are carried
+  // along unparsed). file is open for reading (and writing, to replace). Errors as above;
+  // the file is closed on return.
+  static EngineStatus ReadAuxOfFile(platform::Env* env, std::unique_ptr<platform::File> file,
+                                    uint32_t kind, std::vector<AuxBlob>* out);
+  static EngineStatus ReplaceAuxOfFile(platform::Env* env, std::unique_ptr<platform::File> file,
+                                       uint32_t kind, const std::vector<AuxBlob>& blobs);
 
   struct Impl;
 

@@ -41,6 +41,10 @@ struct IndexFile::Impl {
   std::string header_bytes;  // block 0 exactly as on disk
   std::vector<OrderState> orders;
   std::vector<OrderInfo> infos;
+  std::vector<AuxEntry> aux;  // named auxiliary data, in directory order
+  // Opened for auxiliary data only: orders are carried along by their directory entries,
+  // their expressions not parsed (expr stays null); no tree may be touched.
+  bool raw = false;
   uint64_t size = 0;  // file length
 
   // Reads and checks header and directory; on failure the state is unchanged.
@@ -50,8 +54,12 @@ struct IndexFile::Impl {
   // Gathers, sorts and writes the trees of targets in one scan of source.
   EngineStatus Build(std::vector<OrderState*>& targets, RecordSource& source, size_t budget,
                      PageStore* store);
-  // Appends the directory of next, syncs, rewrites the header, syncs.
-  EngineStatus Commit(const std::vector<OrderState>& next, PageStore* store);
+  // Appends the directory of next (and next_aux), syncs, rewrites the header, syncs.
+  EngineStatus Commit(const std::vector<OrderState>& next, const std::vector<AuxEntry>& next_aux,
+                      PageStore* store);
+  // Replaces every auxiliary entry of kind with blobs, all or nothing (aux_data.cpp).
+  EngineStatus ReplaceAux(uint32_t kind, const std::vector<AuxBlob>& blobs);
+  EngineStatus ReadAux(uint32_t kind, std::vector<AuxBlob>* out) const;
   void Rollback(uint64_t old_size, const std::string& old_header);
   EngineStatus SaveDirectoryInPlace();
   // After a failed change in place: reloads the state from the file, returns failure.

@@ -20,7 +20,7 @@ EngineStatus CorruptAt(const std::string& path, uint32_t block, const std::strin
 std::string EncodeHeader(const FileHeader& h) {
   std::string b(kBlockSize, '\0');
   std::memcpy(b.data(), kMagic, 8);
-  PutLe32(b.data() + 8, kFormatVersion);
+  PutLe32(b.data() + 8, h.version);
   PutLe32(b.data() + 16, h.directory_block);
   PutLe32(b.data() + 20, h.directory_length);
   PutLe32(b.data() + 24, h.next_tree_id);
@@ -32,7 +32,7 @@ std::string EncodeHeader(const FileHeader& h) {
 EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader* out) {
   if (std::memcmp(block, kMagic, 8) != 0) return CorruptAt(path, 0, "not an index file");
   const uint32_t version = GetLe32(block + 8);
-  if (version != kFormatVersion)
+  if (version < kOldestReadableVersion || version > kFormatVersion)
     return CorruptAt(path, 0, "unknown format version " + std::to_string(version));
   std::string copy(block, kBlockSize);
   PutLe32(copy.data() + 12, 0);
@@ -42,12 +42,14 @@ EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader
   out->directory_length = GetLe32(block + 20);
   out->next_tree_id = GetLe32(block + 24);
   out->change_counter = GetLe32(block + 28);
+  out->version = version;
   if ((out->directory_block == 0) != (out->directory_length == 0))
     return CorruptAt(path, 0, "directory reference inconsistent");
   return EngineStatus::Ok();
 }
 
-std::string EncodeDirectory(const std::vector<DirEntry>& entries) {
+std::string EncodeDirectory(const std::vector<DirEntry>& entries, const std::vector<AuxEntry>& aux,
+                            uint32_t version) {
   std::string d(12, '\0');
   std::memcpy(d.data(), kDirMagic, 4);
   PutLe32(d.data() + 8, uint32_t(entries.size()));
@@ -69,12 +71,21 @@ std::string EncodeDirectory(const std::vector<DirEntry>& entries) {
                        e.tree_id})
       put32(v);
   }
+  if (version >= 2) put32(uint32_t(aux.size()));
+  for (const AuxEntry& a : aux) {
+    put16(a.kind);
+    put16(kAuxEntryVersion);
+    put16(a.name.size());
+    d += a.name;
+    for (uint32_t v : {a.block, a.length, a.crc}) put32(v);
+  }
   PutLe32(d.data() + 4, Crc32(d.data() + 8, d.size() - 8));
   return d;
 }
 
-EngineStatus DecodeDirectory(const std::string& path, uint32_t block, const std::string& d,
-                             std::vector<DirEntry>* out) {
+EngineStatus DecodeDirectory(const std::string& path, uint32_t block, uint32_t version,
+                             const std::string& d, std::vector<DirEntry>* out,
+                             std::vector<AuxEntry>* aux) {
   if (d.size() < 12 || std::memcmp(d.data(), kDirMagic, 4) != 0)
     return CorruptAt(path, block, "not a directory");
   if (Crc32(d.data() + 8, d.size() - 8) != GetLe32(d.data() + 4))
@@ -107,8 +118,33 @@ EngineStatus DecodeDirectory(const std::string& path, uint32_t block, const std:
     }
     entries.push_back(std::move(e));
   }
+  std::vector<AuxEntry> extra;
+  if (version >= 2) {
+    if (!take(4)) return CorruptAt(path, block, "directory cut short");
+    const uint32_t aux_count = GetLe32(d.data() + pos);
+    pos += 4;
+    for (uint32_t i = 0; i < aux_count; ++i) {
+      AuxEntry a;
+      if (!take(6)) return CorruptAt(path, block, "directory cut short");
+      a.kind = uint32_t(get16());
+      const size_t entry_version = get16();
+      const size_t n = get16();
+      if (entry_version != kAuxEntryVersion)
+        return CorruptAt(path, block, "unknown auxiliary entry version " +
+                                          std::to_string(entry_version));
+      if (!take(n + 12)) return CorruptAt(path, block, "directory cut short");
+      a.name = d.substr(pos, n);
+      pos += n;
+      for (uint32_t* f : {&a.block, &a.length, &a.crc}) {
+        *f = GetLe32(d.data() + pos);
+        pos += 4;
+      }
+      extra.push_back(std::move(a));
+    }
+  }
   if (pos != d.size()) return CorruptAt(path, block, "directory length mismatch");
   *out = std::move(entries);
+  *aux = std::move(extra);
   return EngineStatus::Ok();
 }
 

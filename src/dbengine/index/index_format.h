@@ -7,7 +7,7 @@
 // Header, block 0 (512 bytes):
 //   offset size field
 //   0      8    magic "INXINDEX"
-//   8      4    format version, 1
+//   8      4    format version, 2 (1 is still read: its directory has no auxiliary part)
 //   12     4    CRC-32 of the 512 bytes with this field taken as 0
 //   16     4    directory block (0: no orders)
 //   20     4    directory length in bytes
@@ -23,6 +23,14 @@
 //                 2 tag length, tag bytes; 2 expression length, expression bytes;
 //                 4 options; 4 page size; 4 key length; 4 root block (0: empty tree);
 //                 4 height (0: empty, 1: the root is a leaf); 4 key count; 4 tree id
+//   then (version 2):
+//          4    auxiliary entry count
+//          ...  per entry: 2 kind (1: full-text index); 2 entry version (1);
+//                 2 name length, name bytes; 4 data block; 4 data length in bytes;
+//                 4 CRC-32 of the data
+//
+// Auxiliary data (named bytes kept beside the orders), at its data block: the bytes, padded
+// with zeros to whole blocks.
 //
 // Tree page (page size P):
 //   0      4    CRC-32 of bytes 4 .. P-1
@@ -48,7 +56,9 @@
 
 namespace inxbld::dbengine::index {
 
-inline constexpr uint32_t kFormatVersion = 1;
+inline constexpr uint32_t kFormatVersion = 2;
+inline constexpr uint32_t kOldestReadableVersion = 1;
+inline constexpr uint32_t kAuxEntryVersion = 1;
 inline constexpr uint32_t kBlockSize = 512;
 inline constexpr uint32_t kPageHeaderSize = 16;
 inline constexpr uint32_t kMaxHeight = 32;
@@ -59,6 +69,7 @@ struct FileHeader {
   uint32_t directory_length = 0;
   uint32_t next_tree_id = 1;
   uint32_t change_counter = 0;
+  uint32_t version = kFormatVersion;  // a new directory written by a commit makes it current
 };
 
 struct DirEntry {
@@ -67,13 +78,24 @@ struct DirEntry {
   uint32_t root = 0, height = 0, key_count = 0, tree_id = 0;
 };
 
-std::string EncodeHeader(const FileHeader& h);  // exactly kBlockSize bytes
+// One auxiliary entry of the directory: where a named piece of data lies.
+struct AuxEntry {
+  uint32_t kind = 0;
+  std::string name;
+  uint32_t block = 0, length = 0, crc = 0;
+};
+
+std::string EncodeHeader(const FileHeader& h);  // exactly kBlockSize bytes, h.version stamped
 // Errors: 5050 naming path and page 0.
 EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader* out);
 
-std::string EncodeDirectory(const std::vector<DirEntry>& entries);  // unpadded length
-EngineStatus DecodeDirectory(const std::string& path, uint32_t block, const std::string& bytes,
-                             std::vector<DirEntry>* out);
+// Unpadded length, in the layout of version (1: no auxiliary part; aux must then be empty).
+std::string EncodeDirectory(const std::vector<DirEntry>& entries, const std::vector<AuxEntry>& aux,
+                            uint32_t version = kFormatVersion);
+// version: the header's; version 1 directories end after the orders (*aux left empty).
+EngineStatus DecodeDirectory(const std::string& path, uint32_t block, uint32_t version,
+                             const std::string& bytes, std::vector<DirEntry>* out,
+                             std::vector<AuxEntry>* aux);
 
 // Entries a page of this size holds.
 inline uint32_t LeafCapacity(uint32_t page_size, uint32_t key_length) {

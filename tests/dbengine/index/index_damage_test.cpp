@@ -50,7 +50,7 @@ TEST_F(IndexDamageTest, EachDamageNamesFileAndPage) {
   const std::string good = FileBytes();
   ASSERT_EQ(good.size(), 3u * 512u);
   std::string version = good;
-  version[8] = 2;
+  version[8] = 3;
   version[12] = version[13] = version[14] = version[15] = 0;
   const uint32_t crc = Crc32(version.data(), 512);
   for (int i = 0; i < 4; ++i) version[12 + i] = char((crc >> (8 * i)) & 0xFF);
@@ -69,7 +69,7 @@ TEST_F(IndexDamageTest, EachDamageNamesFileAndPage) {
       {"cut in the header", good.substr(0, 300), "page 0", "shorter than its header"},
       {"header bit", flip(20), "page 0", "checksum"},
       {"not an index", flip(0), "page 0", "not an index file"},
-      {"unknown version", version, "page 0", "unknown format version 2"},
+      {"unknown version", version, "page 0", "unknown format version 3"},
       {"leaf bit", flip(512 + 40), "page 1", "checksum"},
       {"leaf cut off", good.substr(0, 512 + 200), "page", "ends inside"},
       {"directory bit", flip(2 * 512 + 20), "page 2", "directory checksum"},
