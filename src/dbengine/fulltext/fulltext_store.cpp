@@ -1,6 +1,5 @@
 #include "dbengine/fulltext/fulltext_store.h"
 
-#include "dbengine/collation/crc32.h"
 #include "dbengine/engine_codes.h"
 
 namespace inxbld::dbengine::fulltext {
@@ -11,136 +10,96 @@ EngineStatus FromPlatform(const platform::Status& s, const std::string& what) {
   return EngineStatus::Error(c, what + ": " + s.message());
 }
 
-void PutU32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+std::string WithExtension(const std::string& table_path, const char* ext) {
+  const size_t slash = table_path.find_last_of("/\\");
+  const size_t dot = table_path.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_ext ? table_path.substr(0, dot) : table_path) + ext;
 }
 
-uint32_t GetU32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
-  return v;
-}
-
-EngineStatus ReadAll(platform::Env* env, const std::string& path, std::string* bytes) {
-  std::unique_ptr<platform::File> f;
-  platform::Status s = env->OpenFile(path, platform::AccessMode::kRead, platform::ShareMode::kDenyWrite,
-                                     platform::Disposition::kOpenExisting, &f);
-  if (!s.ok()) return FromPlatform(s, "opening " + path);
-  uint64_t size = 0;
-  if (!(s = f->Size(&size)).ok()) return FromPlatform(s, "reading " + path);
-  bytes->assign(static_cast<size_t>(size), '\0');
-  size_t got = 0;
-  if (size > 0 && !(s = f->Read(0, bytes->size(), bytes->data(), &got)).ok()) {
-    return FromPlatform(s, "reading " + path);
-  }
-  if (got != bytes->size()) bytes->resize(got);
-  return EngineStatus::Ok();
-}
-
-EngineStatus Parse(const std::string& bytes, const std::string& path,
-                   const std::shared_ptr<const collation::Collation>& collation,
-                   std::vector<NamedIndex>* out) {
-  auto corrupt = [&](const std::string& what) {
-    return EngineStatus::Error(code::kCorruptFile, "full-text store " + path + ": " + what);
-  };
-  if (bytes.size() < 12 || bytes.compare(0, 4, "FTS1") != 0) return corrupt("unknown format");
-  const size_t body = bytes.size() - 4;
-  if (Crc32(bytes.data(), body) != GetU32(bytes, body)) return corrupt("checksum mismatch");
-  const uint32_t count = GetU32(bytes, 4);
-  size_t at = 8;
+EngineStatus Decode(const std::string& path, std::vector<index::AuxBlob> blobs,
+                    const std::shared_ptr<const collation::Collation>& collation,
+                    std::vector<NamedIndex>* out) {
   std::vector<NamedIndex> indexes;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (at + 2 > body) return corrupt("truncated");
-    const size_t name_len = static_cast<unsigned char>(bytes[at]) |
-                            (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8);
-    at += 2;
-    if (at + name_len + 4 > body) return corrupt("truncated");
+  for (index::AuxBlob& b : blobs) {
     NamedIndex n;
-    n.name = bytes.substr(at, name_len);
-    at += name_len;
-    const size_t len = GetU32(bytes, at);
-    at += 4;
-    if (len > body - at) return corrupt("truncated");
-    EngineStatus s = FullTextIndex::Decode(bytes.substr(at, len), path + " index " + n.name,
-                                           collation, &n.index);
+    n.name = b.name;
+    EngineStatus s = FullTextIndex::Decode(b.bytes, path + " index " + n.name, collation, &n.index);
     if (!s.ok()) return s;
-    at += len;
     indexes.push_back(std::move(n));
   }
-  if (at != body) return corrupt("bytes after the last index");
   *out = std::move(indexes);
   return EngineStatus::Ok();
 }
 
+std::vector<index::AuxBlob> Encode(const std::vector<NamedIndex>& indexes) {
+  std::vector<index::AuxBlob> blobs;
+  for (const NamedIndex& n : indexes) blobs.push_back({n.name, n.index->Encode()});
+  return blobs;
+}
+
 }  // namespace
 
-std::string StorePathFor(const std::string& table_path) {
-  const size_t slash = table_path.find_last_of("/\\");
-  const size_t dot = table_path.rfind('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_ext ? table_path.substr(0, dot) : table_path) + ".Ftx";
-}
+std::string StorePathFor(const std::string& table_path) { return WithExtension(table_path, ".Ftx"); }
+std::string IndexPathFor(const std::string& table_path) { return WithExtension(table_path, ".Adi"); }
 
 EngineStatus LoadStore(platform::Env* env, const std::string& table_path,
                        std::shared_ptr<const collation::Collation> collation,
                        std::vector<NamedIndex>* out) {
-  const std::string path = env->FindCaseInsensitive(StorePathFor(table_path));
-  const std::string fresh = path + ".new";
-  if (env->FileExists(path)) {
-    if (env->FileExists(fresh)) env->DeleteFile(fresh);  // incomplete: the old file still stands
-  } else if (env->FileExists(fresh)) {
-    platform::Status s = env->MoveFile(fresh, path);  // complete: finish the replacement
-    if (!s.ok()) return FromPlatform(s, "moving " + fresh);
-  } else {
+  const std::string path = env->FindCaseInsensitive(IndexPathFor(table_path));
+  if (index::IndexFile* open = index::IndexFile::FindOpen(path)) {
+    EngineStatus s = open->Refresh();
+    return s.ok() ? LoadStore(*open, std::move(collation), out) : s;
+  }
+  if (!env->FileExists(path)) {
     out->clear();
     return EngineStatus::Ok();
   }
-  std::string bytes;
-  EngineStatus s = ReadAll(env, path, &bytes);
+  std::unique_ptr<platform::File> f;
+  platform::Status ps = env->OpenFile(path, platform::AccessMode::kRead, platform::ShareMode::kShared,
+                                      platform::Disposition::kOpenExisting, &f);
+  if (!ps.ok()) return FromPlatform(ps, "opening " + path);
+  std::vector<index::AuxBlob> blobs;
+  EngineStatus s = index::IndexFile::ReadAuxOfFile(env, std::move(f), index::kAuxFullText, &blobs);
   if (!s.ok()) return s;
-  return Parse(bytes, path, collation, out);
+  return Decode(path, std::move(blobs), collation, out);
 }
 
 EngineStatus SaveStore(platform::Env* env, const std::string& table_path,
                        const std::vector<NamedIndex>& indexes) {
-  const std::string path = env->FindCaseInsensitive(StorePathFor(table_path));
-  const std::string fresh = path + ".new";
-  platform::Status ps;
-  if (indexes.empty()) {
-    if (env->FileExists(path) && !(ps = env->DeleteFile(path)).ok()) {
-      return FromPlatform(ps, "deleting " + path);
-    }
-    return EngineStatus::Ok();
+  const std::string path = env->FindCaseInsensitive(IndexPathFor(table_path));
+  if (index::IndexFile* open = index::IndexFile::FindOpen(path)) {
+    EngineStatus s = open->Refresh();
+    return s.ok() ? SaveStore(open, indexes) : s;
   }
-  std::string bytes = "FTS1";
-  PutU32(&bytes, static_cast<uint32_t>(indexes.size()));
-  for (const NamedIndex& n : indexes) {
-    bytes.push_back(static_cast<char>(n.name.size() & 0xff));
-    bytes.push_back(static_cast<char>((n.name.size() >> 8) & 0xff));
-    bytes += n.name;
-    const std::string blob = n.index->Encode();
-    PutU32(&bytes, static_cast<uint32_t>(blob.size()));
-    bytes += blob;
-  }
-  PutU32(&bytes, Crc32(bytes.data(), bytes.size()));
-  {
-    std::unique_ptr<platform::File> f;
-    ps = env->OpenFile(fresh, platform::AccessMode::kReadWrite, platform::ShareMode::kExclusive,
-                       platform::Disposition::kCreateAlways, &f);
-    if (ps.ok()) ps = f->Write(0, bytes.data(), bytes.size());
-    if (ps.ok()) ps = f->Sync();
-    if (!ps.ok()) {
-      f.reset();
-      env->DeleteFile(fresh);
-      return FromPlatform(ps, "writing " + fresh);
-    }
-  }
-  if (env->FileExists(path) && !(ps = env->DeleteFile(path)).ok()) {
-    env->DeleteFile(fresh);
-    return FromPlatform(ps, "deleting " + path);
-  }
-  if (!(ps = env->MoveFile(fresh, path)).ok()) return FromPlatform(ps, "moving " + fresh);
-  return EngineStatus::Ok();
+  const bool exists = env->FileExists(path);
+  if (!exists && indexes.empty()) return EngineStatus::Ok();
+  std::unique_ptr<platform::File> f;
+  platform::Status ps = env->OpenFile(
+      path, platform::AccessMode::kReadWrite, platform::ShareMode::kShared,
+      exists ? platform::Disposition::kOpenExisting : platform::Disposition::kCreateNew, &f);
+  if (!ps.ok()) return FromPlatform(ps, (exists ? "opening " : "creating ") + path);
+  if (exists) return index::IndexFile::ReplaceAuxOfFile(env, std::move(f), index::kAuxFullText, Encode(indexes));
+  // A new index file: an empty one (no orders, so no fields needed) that then takes the data.
+  std::unique_ptr<index::IndexFile> file;
+  EngineStatus s = index::IndexFile::Create(env, std::move(f), {}, nullptr, &file);
+  if (s.ok()) s = file->ReplaceAux(index::kAuxFullText, Encode(indexes));
+  file.reset();
+  if (!s.ok()) env->DeleteFile(path);
+  return s;
+}
+
+EngineStatus LoadStore(const index::IndexFile& file,
+                       std::shared_ptr<const collation::Collation> collation,
+                       std::vector<NamedIndex>* out) {
+  std::vector<index::AuxBlob> blobs;
+  EngineStatus s = file.ReadAux(index::kAuxFullText, &blobs);
+  if (!s.ok()) return s;
+  return Decode(file.Path(), std::move(blobs), collation, out);
+}
+
+EngineStatus SaveStore(index::IndexFile* file, const std::vector<NamedIndex>& indexes) {
+  return file->ReplaceAux(index::kAuxFullText, Encode(indexes));
 }
 
 }  // namespace inxbld::dbengine::fulltext

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "dbengine/engine_codes.h"
 #include "dbengine/expr/lexer.h"
@@ -241,8 +242,35 @@ EngineStatus IndexFile::Impl::SaveDirectoryInPlace() {
 
 // --- IndexFile -----------------------------------------------------------------------------
 
-IndexFile::IndexFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-IndexFile::~IndexFile() = default;
+namespace {
+
+// Every IndexFile of the process, oldest first, for FindOpen.
+std::mutex open_files_mutex;
+std::vector<IndexFile*>& OpenFiles() {
+  static std::vector<IndexFile*> files;
+  return files;
+}
+
+}  // namespace
+
+IndexFile::IndexFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  std::lock_guard<std::mutex> lock(open_files_mutex);
+  OpenFiles().push_back(this);
+}
+
+IndexFile::~IndexFile() {
+  std::lock_guard<std::mutex> lock(open_files_mutex);
+  auto& files = OpenFiles();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+}
+
+IndexFile* IndexFile::FindOpen(const std::string& path) {
+  std::lock_guard<std::mutex> lock(open_files_mutex);
+  const auto& files = OpenFiles();
+  for (auto it = files.rbegin(); it != files.rend(); ++it)
+    if ((*it)->impl_->path == path) return *it;
+  return nullptr;
+}
 
 static std::unique_ptr<IndexFile::Impl> MakeImpl(
     platform::Env* env, std::unique_ptr<platform::File> file, std::vector<FieldDef> fields,

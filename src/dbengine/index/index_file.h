@@ -26,7 +26,7 @@
 //    5059 for a page size that is not one of those, an empty or over-long tag (128 bytes), or
 //    a key too long to fit two to a page.
 //
-// Thread safety: none; one IndexFile per open table, used by one thread at a time. Cursors are
+// Thread safety: none (FindOpen's list of open files excepted); one IndexFile per open table, used by one thread at a time. Cursors are
 // invalidated by any change made through the IndexFile and must not outlive it.
 #pragma once
 
@@ -120,6 +120,12 @@ class IndexFile {
                            std::unique_ptr<IndexFile>* out);
 
   const std::string& Path() const;
+
+  // The IndexFile open in this process on path (exactly as its file names it; the newest when
+  // several are), or nullptr. Lets code that knows only a table's path reach the index file
+  // the table holds open, perhaps exclusively. The caller must be the thread that uses that
+  // IndexFile, and must not keep the pointer.
+  static IndexFile* FindOpen(const std::string& path);
   // Re-reads header and directory when another handle has changed the file.
   EngineStatus Refresh();
 
