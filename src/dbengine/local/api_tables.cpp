@@ -14,28 +14,53 @@ std::string Upper(std::string s) {
   return s;
 }
 
-EngineStatus Field(TableObject* t, const char* name, const FieldDef** out, size_t* position) {
+EngineStatus WithTable(LocalEngine& e, IxHandle h, TableObject** t) { return e.GetTable(h, t); }
+
+// What the reading calls work on: an open table or the result cursor of a SELECT.
+struct Rows {
+  TableObject* table = nullptr;
+  ResultCursor* result = nullptr;
+  const std::vector<FieldDef>& Fields() const {
+    return result ? result->Fields() : table->table->Fields();
+  }
+};
+
+EngineStatus WithRows(LocalEngine& e, IxHandle h, Rows* rows) {
+  ResultCursorObject* c;
+  if (e.GetResultCursor(h, &c).ok()) {
+    rows->result = &c->cursor;
+    return EngineStatus::Ok();
+  }
+  return e.GetTable(h, &rows->table);
+}
+
+EngineStatus FieldOf(const Rows& rows, const char* name, const FieldDef** out, size_t* position) {
   if (name == nullptr) return NullArgument("field");
-  const int at = FindField(t->table->Fields(), name);
+  const int at = FindField(rows.Fields(), name);
   if (at < 0)
     return EngineStatus::Error(code::kFieldNotFound,
                                std::string("Column not found: column \"") + name + "\".");
-  *out = &t->table->Fields()[size_t(at)];
+  *out = &rows.Fields()[size_t(at)];
   if (position) *position = size_t(at);
   return EngineStatus::Ok();
 }
 
-EngineStatus WithTable(LocalEngine& e, IxHandle h, TableObject** t) { return e.GetTable(h, t); }
-
-// The named field of a table handle and its value in the handle's current record.
-EngineStatus CurrentFieldValue(LocalEngine& e, IxHandle table, const char* name,
+// The named field of a table handle or result cursor and its value in the current row.
+EngineStatus CurrentFieldValue(LocalEngine& e, IxHandle handle, const char* name,
                                const FieldDef** field, Value* value) {
-  TableObject* t;
+  Rows rows;
   size_t at = 0;
-  EngineStatus s = WithTable(e, table, &t);
-  if (s.ok()) s = Field(t, name, field, &at);
+  EngineStatus s = WithRows(e, handle, &rows);
+  if (s.ok()) s = FieldOf(rows, name, field, &at);
+  if (!s.ok()) return s;
+  if (rows.result) {
+    const std::vector<Value>* current = nullptr;
+    s = rows.result->Current(&current);
+    if (s.ok()) *value = (*current)[at];
+    return s;
+  }
   std::vector<Value> values;
-  if (s.ok()) s = t->cursor->Current(&values);
+  s = rows.table->cursor->Current(&values);
   if (s.ok()) *value = std::move(values[at]);
   return s;
 }
@@ -119,40 +144,40 @@ IxResult Impl_AdsGetBookmarkLength(IxHandle table, uint32_t* length) {
 
 IxResult Impl_AdsGetNumFields(IxHandle table, uint16_t* count) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
-    EngineStatus s = WithTable(e, table, &t);
-    return s.ok() ? Put(uint16_t(t->table->Fields().size()), count, "count") : s;
+    Rows rows;
+    EngineStatus s = WithRows(e, table, &rows);
+    return s.ok() ? Put(uint16_t(rows.Fields().size()), count, "count") : s;
   });
 }
 
 IxResult Impl_AdsGetFieldName(IxHandle table, uint16_t field, char* name, uint16_t* length) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
-    EngineStatus s = WithTable(e, table, &t);
+    Rows rows;
+    EngineStatus s = WithRows(e, table, &rows);
     if (!s.ok()) return s;
-    if (field < 1 || field > t->table->Fields().size())
+    if (field < 1 || field > rows.Fields().size())
       return EngineStatus::Error(code::kFieldNotFound, "The table has no field number " +
                                                            std::to_string(field) + ".");
-    return PutText(t->table->Fields()[field - 1].name, name, length);
+    return PutText(rows.Fields()[field - 1].name, name, length);
   });
 }
 
 IxResult Impl_AdsGetFieldType(IxHandle table, const char* field, uint16_t* type) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
+    Rows rows;
     const FieldDef* f;
-    EngineStatus s = WithTable(e, table, &t);
-    if (s.ok()) s = Field(t, field, &f, nullptr);
+    EngineStatus s = WithRows(e, table, &rows);
+    if (s.ok()) s = FieldOf(rows, field, &f, nullptr);
     return s.ok() ? Put(uint16_t(f->type), type, "type") : s;
   });
 }
 
 IxResult Impl_AdsGetFieldLength(IxHandle table, const char* field, uint32_t* length) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
+    Rows rows;
     const FieldDef* f;
-    EngineStatus s = WithTable(e, table, &t);
-    if (s.ok()) s = Field(t, field, &f, nullptr);
+    EngineStatus s = WithRows(e, table, &rows);
+    if (s.ok()) s = FieldOf(rows, field, &f, nullptr);
     return s.ok() ? Put(uint32_t(f->length), length, "length") : s;
   });
 }
@@ -186,33 +211,39 @@ IxResult Impl_AdsClearAOF(IxHandle table) {
 
 IxResult Impl_AdsGotoBOF(IxHandle table) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
-    EngineStatus s = WithTable(e, table, &t);
-    return s.ok() ? t->cursor->GotoTop() : s;
+    Rows rows;
+    EngineStatus s = WithRows(e, table, &rows);
+    if (s.ok() && rows.result) rows.result->GotoTop();
+    return s.ok() && rows.table ? rows.table->cursor->GotoTop() : s;
   });
 }
 
 IxResult Impl_AdsSkip(IxHandle table, int32_t rows) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
-    EngineStatus s = WithTable(e, table, &t);
-    return s.ok() ? t->cursor->Skip(rows) : s;
+    Rows on;
+    EngineStatus s = WithRows(e, table, &on);
+    if (s.ok() && on.result) on.result->Skip(rows);
+    return s.ok() && on.table ? on.table->cursor->Skip(rows) : s;
   });
 }
 
 IxResult Impl_AdsAtBOF(IxHandle table, uint16_t* at_bof) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
-    EngineStatus s = WithTable(e, table, &t);
-    return s.ok() ? Put(uint16_t(t->cursor->AtBof()), at_bof, "at_bof") : s;
+    Rows rows;
+    EngineStatus s = WithRows(e, table, &rows);
+    if (!s.ok()) return s;
+    const bool at = rows.result ? rows.result->AtBof() : rows.table->cursor->AtBof();
+    return Put(uint16_t(at), at_bof, "at_bof");
   });
 }
 
 IxResult Impl_AdsAtEOF(IxHandle table, uint16_t* at_eof) {
   return Call([&](LocalEngine& e) {
-    TableObject* t;
-    EngineStatus s = WithTable(e, table, &t);
-    return s.ok() ? Put(uint16_t(t->cursor->AtEof()), at_eof, "at_eof") : s;
+    Rows rows;
+    EngineStatus s = WithRows(e, table, &rows);
+    if (!s.ok()) return s;
+    const bool at = rows.result ? rows.result->AtEof() : rows.table->cursor->AtEof();
+    return Put(uint16_t(at), at_eof, "at_eof");
   });
 }
 
@@ -285,7 +316,7 @@ IxResult Impl_AdsGetRecordCount(IxHandle handle, uint16_t filter_option, uint32_
     if (kind == HandleKind::kCursor) {
       ResultCursorObject* c;
       s = e.GetResultCursor(handle, &c);
-      return s.ok() ? Put(uint32_t(c->rows), count, "count") : s;
+      return s.ok() ? Put(uint32_t(c->cursor.RowCount()), count, "count") : s;
     }
     TableObject* t;
     s = WithTable(e, handle, &t);

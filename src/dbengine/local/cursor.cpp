@@ -120,4 +120,44 @@ EngineStatus TableCursor::CountVisible(uint32_t* count) {
   return EngineStatus::Ok();
 }
 
+ResultCursor::ResultCursor(std::vector<FieldDef> columns, std::vector<std::vector<Value>> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {
+  GotoTop();
+}
+
+void ResultCursor::GotoTop() {
+  at_ = 0;
+  bof_ = eof_ = rows_.empty();
+}
+
+void ResultCursor::Skip(int32_t rows) {
+  if (rows > 0) {
+    bof_ = false;
+    const size_t left = rows_.size() - at_;
+    if (size_t(rows) >= left) {
+      at_ = rows_.size();
+      eof_ = true;
+    } else {
+      at_ += size_t(rows);
+    }
+    return;
+  }
+  if (rows == 0) return;
+  const size_t back = size_t(-int64_t(rows));
+  if (rows_.empty() || back > at_) {
+    GotoTop();
+    bof_ = true;
+    return;
+  }
+  at_ -= back;
+  eof_ = false;
+}
+
+EngineStatus ResultCursor::Current(const std::vector<Value>** values) const {
+  if (eof_ || at_ >= rows_.size())
+    return EngineStatus::Error(code::kNoCurrentRecord, "There is no current row (end of result).");
+  *values = &rows_[at_];
+  return EngineStatus::Ok();
+}
+
 }  // namespace inxbld::dbengine

@@ -1,4 +1,5 @@
-// The record position of one open table handle: moving over the visible records in record
+// The record position of one open table handle (TableCursor) or of one result set
+// (ResultCursor): moving over the visible records in record
 // number order, an optional record filter, BOF/EOF flags, reading the current record.
 //
 // Visible: not carrying the deleted mark and matching the filter (when one is set).
@@ -17,6 +18,7 @@
 #include "dbengine/engine_status.h"
 #include "dbengine/expr/filter_expression.h"
 #include "dbengine/table/table.h"
+#include "dbengine/value.h"
 
 namespace inxbld::dbengine {
 
@@ -53,6 +55,34 @@ class TableCursor {
   Table* table_;
   std::unique_ptr<expr::FilterExpression> filter_;
   uint32_t recno_ = 0;
+  bool bof_ = true;
+  bool eof_ = true;
+};
+
+// The rows of one executed SELECT, read through the same table calls: a static copy of the
+// result (columns and values) and a position in it, moving like a table cursor. An empty
+// result is at BOF and EOF at once; a new cursor is on its first row.
+class ResultCursor {
+ public:
+  ResultCursor(std::vector<FieldDef> columns, std::vector<std::vector<Value>> rows);
+
+  const std::vector<FieldDef>& Fields() const { return columns_; }
+  size_t RowCount() const { return rows_.size(); }
+
+  void GotoTop();
+  // rows > 0 forward (stopping at EOF), < 0 backward (stopping on the first row with BOF
+  // set), 0 stays.
+  void Skip(int32_t rows);
+  bool AtBof() const { return bof_; }
+  bool AtEof() const { return eof_; }
+
+  // The current row's values. 5022 when there is none (EOF).
+  EngineStatus Current(const std::vector<Value>** values) const;
+
+ private:
+  std::vector<FieldDef> columns_;
+  std::vector<std::vector<Value>> rows_;
+  size_t at_ = 0;  // rows_.size() at EOF
   bool bof_ = true;
   bool eof_ = true;
 };

@@ -270,6 +270,10 @@ EngineStatus LocalEngine::CloseStatement(uint32_t handle) {
       return EngineStatus::Error(code::kStatementClosed, "The statement is already closed.");
     return BadHandle(handle, "statement");
   }
+  std::vector<uint32_t> cursors;
+  for (auto& [h, cur] : cursors_)
+    if (cur.statement == handle) cursors.push_back(h);
+  for (uint32_t h : cursors) CloseResultCursor(h);
   statements_.erase(handle);
   retired_[handle] = HandleKind::kStatement;
   return EngineStatus::Ok();
@@ -286,7 +290,8 @@ EngineStatus LocalEngine::ExecuteStatement(uint32_t handle, uint32_t* cursor) {
   const sql::ExecResult& result = st->statement->LastResult();
   if (result.has_rows) {
     *cursor = next_handle_++;
-    cursors_[*cursor] = ResultCursorObject{handle, st->connection, result.rows.size()};
+    cursors_.emplace(*cursor, ResultCursorObject{handle, st->connection,
+                                                 ResultCursor(result.columns, result.rows)});
   }
   return EngineStatus::Ok();
 }

@@ -8,7 +8,7 @@
 //    kind, or one already closed, is engine error 5018 (a connection closed before: 5024; a
 //    statement closed before: 5106, both harmless).
 //  * Disconnecting closes the connection's tables, statements and result cursors; closing a
-//    table forgets its index handles.
+//    statement closes its result cursors; closing a table forgets its index handles.
 //  * The engine's folder (where adslocal.cfg and Ansi.chr lie) is fixed at construction;
 //    settings are re-read at every connect and the collation is loaded at the first connect.
 //
@@ -66,11 +66,11 @@ struct StatementObject {
   std::unique_ptr<sql::SqlStatement> statement;
 };
 
-// The static result rows of one executed SELECT.
+// The static result rows of one executed SELECT, read through the table calls.
 struct ResultCursorObject {
   uint32_t statement = 0;
   uint32_t connection = 0;
-  size_t rows = 0;
+  ResultCursor cursor;
 };
 
 class LocalEngine {

@@ -2,6 +2,9 @@
 // a full-text index statement, result cursors, and the errors the access objects look for.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/engine_loader.h"
 #include "dbengine/engine_codes.h"
@@ -86,6 +89,74 @@ TEST_F(StatementApiTest, FullTextIndexStatementAndSelectCursor) {
   len = sizeof report;
   ASSERT_EQ(api().IxVerifyTable(t, report, &len, &problems), 0u) << api().LastText();
   EXPECT_EQ(problems, 0u) << report;
+}
+
+// The text of a field of the cursor's current row; "<null>" for null, "<rc N>" on an error.
+std::string FieldText(const testing::EngineApi& api, IxHandle cursor, const char* field) {
+  uint16_t is_null = 0;
+  if (IxResult r = api.IxIsFieldNull(cursor, field, &is_null)) return "<rc " + std::to_string(r) + ">";
+  if (is_null) return "<null>";
+  char text[64];
+  uint32_t len = sizeof text;
+  if (IxResult r = api.AdsGetField(cursor, field, text, &len, 0))
+    return "<rc " + std::to_string(r) + ">";
+  return std::string(text, len);
+}
+
+TEST_F(StatementApiTest, SelectCursorReadsRowByRowThroughTheTableCalls) {
+  IxHandle cursor = 0;
+  ASSERT_EQ(Run("SELECT NAME, RECID FROM Items WHERE NAME <> 'no key' ORDER BY NAME DESC",
+                &cursor),
+            0u)
+      << api().LastText();
+  ASSERT_NE(cursor, 0u);
+  uint16_t fields = 0;
+  ASSERT_EQ(api().AdsGetNumFields(cursor, &fields), 0u);
+  ASSERT_EQ(fields, 2u);
+  char name[32];
+  uint16_t name_len = sizeof name;
+  ASSERT_EQ(api().AdsGetFieldName(cursor, 2, name, &name_len), 0u);
+  EXPECT_STREQ(name, "RECID");
+  uint16_t type = 0;
+  uint32_t length = 0;
+  ASSERT_EQ(api().AdsGetFieldType(cursor, "name", &type), 0u);
+  ASSERT_EQ(api().AdsGetFieldLength(cursor, "NAME", &length), 0u);
+  EXPECT_EQ(type, 4u);
+  EXPECT_EQ(length, 40u);
+
+  // Forward over every row, then back from EOF.
+  std::vector<std::string> seen;
+  ASSERT_EQ(api().AdsGotoBOF(cursor), 0u);
+  for (uint16_t eof = 0; api().AdsAtEOF(cursor, &eof) == 0 && !eof;
+       api().AdsSkip(cursor, 1))
+    seen.push_back(FieldText(api(), cursor, "NAME") + "|" + FieldText(api(), cursor, "RECID"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"red apple|A", "green apple|B", "empty key|"}));
+  EXPECT_EQ(FieldText(api(), cursor, "NAME"), "<rc " + std::to_string(code::kNoCurrentRecord) + ">");
+  ASSERT_EQ(api().AdsSkip(cursor, -1), 0u);
+  EXPECT_EQ(FieldText(api(), cursor, "RECID"), "");
+  ASSERT_EQ(api().AdsSkip(cursor, -5), 0u);
+  uint16_t bof = 0;
+  ASSERT_EQ(api().AdsAtBOF(cursor, &bof), 0u);
+  EXPECT_EQ(bof, 1u);
+  EXPECT_EQ(FieldText(api(), cursor, "RECID"), "A");
+  EXPECT_EQ(FieldText(api(), cursor, "NOPE"), "<rc " + std::to_string(code::kFieldNotFound) + ">");
+  uint32_t n = 0;
+  ASSERT_EQ(api().AdsGetRecordCount(cursor, 0, &n), 0u);
+  EXPECT_EQ(n, 3u);
+
+  // An empty result is at BOF and EOF at once.
+  IxHandle empty = 0;
+  ASSERT_EQ(Run("SELECT RECID FROM Items WHERE RECID = 'none'", &empty), 0u);
+  uint16_t eof = 0;
+  ASSERT_EQ(api().AdsAtEOF(empty, &eof), 0u);
+  ASSERT_EQ(api().AdsAtBOF(empty, &bof), 0u);
+  EXPECT_EQ(eof + bof, 2);
+
+  // Closed by AdsCloseTable; the rest go with their statement.
+  EXPECT_EQ(api().AdsCloseTable(cursor), 0u);
+  EXPECT_NE(api().AdsAtEOF(cursor, &eof), 0u);
+  ASSERT_EQ(api().AdsCloseSQLStatement(st_), 0u);
+  EXPECT_NE(api().AdsAtEOF(empty, &eof), 0u);
 }
 
 TEST_F(StatementApiTest, ErrorsTheAccessObjectsLookFor) {
