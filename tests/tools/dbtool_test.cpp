@@ -117,6 +117,52 @@ TEST_F(DbtoolTest, VerifyNamesEachProblemAndExitsOne) {
   EXPECT_NE(r.out.find("problems"), std::string::npos) << r.out;
 }
 
+TEST_F(DbtoolTest, SqlPrintsResultSetsCountsAndErrors) {
+  CreateItems();
+  const std::string folder = dir_.string();
+  EXPECT_EQ(MustRun({"sql", folder, "select RECID, NAME, QTY from items order by RECID desc"}).out,
+            "RECID,NAME,QTY\n"
+            "A3,\"two\nlines\",7\n"
+            "A2,\"\",\n"
+            "A1,\"Alpha, the first\",3\n");
+  EXPECT_EQ(MustRun({"sql", folder, "SELECT RECID, PRICE, QTY, NAME FROM Items WHERE QTY > 2",
+                     "--json"})
+                .out,
+            "[{\"RECID\": \"A1\", \"PRICE\": 1.50, \"QTY\": 3, \"NAME\": \"Alpha, the first\"},\n"
+            " {\"RECID\": \"A3\", \"PRICE\": null, \"QTY\": 7, \"NAME\": \"two\\u000alines\"}]\n");
+  EXPECT_EQ(MustRun({"sql", folder, "SELECT RECID FROM Items WHERE RECID = 'none'", "--json"}).out,
+            "[]\n");
+  EXPECT_EQ(MustRun({"sql", folder, "SELECT RECID FROM Items WHERE RECID = 'none'"}).out,
+            "RECID\n");
+
+  // Statements without a result set.
+  EXPECT_EQ(MustRun({"sql", folder, "CREATE INDEX BYTYPE ON Items ( TYPE )"}).out, "done\n");
+  EXPECT_EQ(MustRun({"sql", folder, "delete from Items where QTY is null  or TYPE = 'X'"}).out,
+            "1 row affected\n");
+  EXPECT_EQ(MustRun({"sql", folder, "delete from Items where TYPE = 'X'"}).out,
+            "0 rows affected\n");
+  EXPECT_EQ(MustRun({"rows", table_}).out.find("A2"), std::string::npos);
+  EXPECT_EQ(MustRun({"verify", table_}).out, table_ + ": ok\n");
+
+  // Errors: the engine code and text, exit non-zero, nothing on stdout.
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"sql", folder, "delete frm Items"}, "error 7200: "},
+      {{"sql", folder, "delete frm Items"}, "NativeError = "},
+      {{"sql", folder, "SELECT * FROM Missing"}, "error "},
+      {{"sql", (dir_ / "nowhere").string(), "SELECT * FROM Items"}, "error "},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = RunDbtool(c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args[2];
+    EXPECT_EQ(r.out, "") << c.args[2];
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << c.args[2] << ": " << r.err;
+  }
+}
+
 TEST_F(DbtoolTest, ExclusiveHolderInAnotherProcessRefusesOpens) {
   CreateItems();
   Holder holder({"hold", table_, "--exclusive", "60"});

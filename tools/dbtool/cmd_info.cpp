@@ -2,27 +2,11 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "json.h"
 #include "session.h"
 
 namespace inxbld::tools {
 namespace {
-
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 

@@ -16,6 +16,8 @@ int InfoCommand(const std::string& table, bool json);
 int IndexCommand(const std::string& table, const std::string& name, const std::string& expression,
                  bool unique, bool descending, uint32_t page_size);
 int VerifyCommand(const std::string& table);
+// Runs one statement on the tables of folder; prints its rows (CSV or JSON) or its count.
+int SqlCommand(const std::string& folder, const std::string& text, bool json);
 int HoldCommand(platform::Env& env, const std::string& table, bool exclusive, uint32_t seconds);
 
 }  // namespace inxbld::tools

@@ -6,6 +6,8 @@
 //   index TABLE NAME EXPRESSION [--unique] [--descending] [--page-size N]
 //   verify TABLE                        exit 1 and one line per problem
 //   hold TABLE [--exclusive] SECONDS    prints "holding" once open
+//   sql FOLDER "STATEMENT" [--json]     result set as CSV (or JSON), else "N rows affected"
+//                                       or "done" for a statement without a count
 // Engine errors print "error CODE: text" and exit 2; usage errors exit 2 as well.
 #include <CLI/CLI.hpp>
 
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
   using namespace inxbld::tools;
   CLI::App app{"dbtool: create, fill, inspect, index, check and hold engine tables"};
   app.require_subcommand(1);
-  std::string table, fields, csv, name, expression;
+  std::string table, fields, csv, name, expression, folder, statement;
   bool json = false, unique = false, descending = false, exclusive = false;
   uint32_t page_size = 0, seconds = 0;
 
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
   hold->add_option("TABLE", table)->required();
   hold->add_flag("--exclusive", exclusive);
   hold->add_option("SECONDS", seconds)->required();
+  CLI::App* sql = app.add_subcommand("sql", "Run one SQL statement on the tables of a folder");
+  sql->add_option("FOLDER", folder)->required();
+  sql->add_option("STATEMENT", statement)->required();
+  sql->add_flag("--json", json);
 
   try {
     app.parse(argc, argv);
@@ -62,6 +68,7 @@ int main(int argc, char** argv) {
     if (*index) return IndexCommand(table, name, expression, unique, descending, page_size);
     if (*verify) return VerifyCommand(table);
     if (*hold) return HoldCommand(env, table, exclusive, seconds);
+    if (*sql) return SqlCommand(folder, statement, json);
   } catch (const ToolError& e) {
     if (e.code() != 0) std::fprintf(stderr, "error %u: %s\n", e.code(), e.what());
     else std::fprintf(stderr, "error: %s\n", e.what());

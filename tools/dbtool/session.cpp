@@ -32,6 +32,13 @@ Session::Session(const std::string& table_path) {
   Check(AdsConnect101(connect.c_str(), nullptr, &connection_));
 }
 
+Session::Session(const Folder& folder) {
+  std::string path = folder.path.empty() ? "." : folder.path;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  const std::string connect = "Data Source=" + path + ";FIPS=False;ServerType=LOCAL;";
+  Check(AdsConnect101(connect.c_str(), nullptr, &connection_));
+}
+
 Session::~Session() {
   if (table_) AdsCloseTable(table_);
   if (connection_) AdsDisconnect(connection_);
@@ -128,6 +135,31 @@ std::string Session::Field(const std::string& name) const {
   Check(r);
   text.resize(length);
   return text;
+}
+
+}  // namespace inxbld::tools
+
+namespace inxbld::tools {
+
+std::vector<std::vector<std::optional<std::string>>> Session::Records() const {
+  const std::vector<FieldInfo> fields = Fields();
+  std::vector<std::vector<std::optional<std::string>>> records;
+  Check(AdsGotoBOF(table_));
+  for (;;) {
+    uint16_t eof = 0;
+    Check(AdsAtEOF(table_, &eof));
+    if (eof) break;
+    std::vector<std::optional<std::string>> record;
+    for (const FieldInfo& f : fields) {
+      uint16_t is_null = 0;
+      Check(IxIsFieldNull(table_, f.name.c_str(), &is_null));
+      if (is_null) record.push_back(std::nullopt);
+      else record.push_back(Field(f.name));
+    }
+    records.push_back(std::move(record));
+    Check(AdsSkip(table_, 1));
+  }
+  return records;
 }
 
 }  // namespace inxbld::tools

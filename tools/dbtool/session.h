@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ class Session {
  public:
   // Connects to the folder of table_path (the current folder when it names none).
   explicit Session(const std::string& table_path);
+  // Connects to folder itself, for statements (which name their own tables).
+  struct Folder {
+    std::string path;
+  };
+  explicit Session(const Folder& folder);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -51,6 +57,8 @@ class Session {
 
   void Create(const std::string& fields);
   void Open(bool exclusive);
+  // Reads from handle (the result cursor of a statement) from now on; closed with the session.
+  void UseCursor(IxHandle cursor) { table_ = cursor; }
 
   std::vector<FieldInfo> Fields() const;
   // The orders of the index file, then the full-text indexes.
@@ -58,6 +66,8 @@ class Session {
   uint32_t RecordCount() const;
   // The current record's field as text.
   std::string Field(const std::string& name) const;
+  // Every visible record from the first, field by field in field order; null fields nullopt.
+  std::vector<std::vector<std::optional<std::string>>> Records() const;
 
  private:
   std::string name_;
