@@ -163,6 +163,30 @@ TEST_F(DbtoolTest, SqlPrintsResultSetsCountsAndErrors) {
   }
 }
 
+// A full-text index made by a statement follows the rows dbtool imports, info lists it, and
+// verify checks it against the records: an index file put back from before an import lacks
+// the new records' words, and verify says so.
+TEST_F(DbtoolTest, FullTextIndexFollowsImportsAndVerifyChecksIt) {
+  CreateItems();
+  const std::string folder = dir_.string();
+  MustRun({"sql", folder, "CREATE INDEX NameFts ON Items ( NAME ) CONTENT "});
+  fs::copy_file(dir_ / "Items.Adi", dir_ / "before.Adi");
+  MustRun({"import", table_, Write("more.csv", "RECID,NAME\nB1,yellow banana\n")});
+  EXPECT_EQ(MustRun({"sql", folder, "SELECT RECID FROM Items WHERE CONTAINS(NAME, 'banana')"}).out,
+            "RECID\nB1\n");
+  EXPECT_EQ(MustRun({"verify", table_}).out, table_ + ": ok\n");
+  const std::string json = MustRun({"info", table_, "--json"}).out;
+  EXPECT_NE(json.find("{\"name\": \"NameFts\", \"expression\": \"NAME\", \"unique\": false, "
+                      "\"descending\": false, \"full_text\": true"),
+            std::string::npos)
+      << json;
+
+  fs::copy_file(dir_ / "before.Adi", dir_ / "Items.Adi", fs::copy_options::overwrite_existing);
+  ToolResult r = RunDbtool({"verify", table_});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("word \"BANANA\" of record 4 is missing"), std::string::npos) << r.out;
+}
+
 TEST_F(DbtoolTest, ExclusiveHolderInAnotherProcessRefusesOpens) {
   CreateItems();
   Holder holder({"hold", table_, "--exclusive", "60"});

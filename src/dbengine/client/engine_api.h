@@ -193,9 +193,13 @@ IxResult AdsGetHandleType(IxHandle handle, uint16_t* type);
 IxResult IxCreateTable(IxHandle connection, const char* name, const char* fields,
                        IxHandle* table);
 /* Appends one record: count texts in field order (NULL or nulls[i] != 0: null). Every order
- * gets the record's keys; a duplicate in a unique order is 7059 and nothing is written. */
+ * and full-text index gets the record's keys; a duplicate in a unique order is 7059 and nothing is written. */
 IxResult IxAppendRecord(IxHandle table, uint16_t count, const char* const* values,
                         const uint8_t* nulls);
+/* Deletes the current record: it leaves every order and full-text index and is no longer
+ * visible (the handle stays on it until it moves). 5022 when there is no current record;
+ * nothing happens to a record that is already deleted. */
+IxResult AdsDeleteRecord(IxHandle table);
 /* Checks every order against the records. *problems: how many problems; report: one line per
  * problem, as a text out-parameter. */
 IxResult IxVerifyTable(IxHandle table, char* report, uint32_t* length, uint32_t* problems);

@@ -3,6 +3,7 @@
 
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
+#include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/value_text.h"
 
@@ -63,6 +64,27 @@ EngineStatus CurrentFieldValue(LocalEngine& e, IxHandle handle, const char* name
   s = rows.table->cursor->Current(&values);
   if (s.ok()) *value = std::move(values[at]);
   return s;
+}
+
+// Brings the table's full-text indexes up to date with one record: its words join them
+// (added) or leave them. Nothing to do for a table without full-text indexes. A stop between
+// the record's change and this save leaves indexes that verification reports and that
+// creating them again repairs.
+EngineStatus KeepFullTextCurrent(LocalEngine& e, TableObject* t, uint32_t recno,
+                                 const std::vector<Value>& values, bool added) {
+  std::vector<fulltext::NamedIndex> indexes;
+  EngineStatus s = fulltext::LoadStore(e.env(), t->table->File().Path(),
+                                       t->table->options().collation, &indexes);
+  if (!s.ok() || indexes.empty()) return s;
+  for (fulltext::NamedIndex& n : indexes) {
+    const int at = FindField(t->table->Fields(), n.index->Column());
+    if (at < 0) continue;
+    const Value& v = values[size_t(at)];
+    const std::string text = v.kind == Value::Kind::kText ? v.text : std::string();
+    if (added) n.index->AddRecord(recno, text);
+    else n.index->RemoveRecord(recno, text);
+  }
+  return fulltext::SaveStore(e.env(), t->table->File().Path(), indexes);
 }
 
 }  // namespace
@@ -345,7 +367,23 @@ IxResult Impl_IxAppendRecord(IxHandle table, uint16_t count, const char* const* 
       if (!s.ok()) return s;
     }
     uint32_t recno = 0;
-    return t->table->Append(record, &recno);
+    s = t->table->Append(record, &recno);
+    return s.ok() ? KeepFullTextCurrent(e, t, recno, record, true) : s;
+  });
+}
+
+IxResult Impl_AdsDeleteRecord(IxHandle table) {
+  return Call([&](LocalEngine& e) {
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    std::vector<Value> values;
+    if (s.ok()) s = t->cursor->Current(&values);
+    if (!s.ok()) return s;
+    const uint32_t recno = t->cursor->Recno();
+    bool deleted = false;
+    if (!(s = t->table->File().Read(recno, &values, &deleted)).ok() || deleted) return s;
+    if (!(s = t->table->Delete(recno)).ok()) return s;
+    return KeepFullTextCurrent(e, t, recno, values, false);
   });
 }
 

@@ -91,6 +91,56 @@ TEST_F(StatementApiTest, FullTextIndexStatementAndSelectCursor) {
   EXPECT_EQ(problems, 0u) << report;
 }
 
+// The RECIDs of the rows a CONTAINS query on NAME finds, in record order.
+std::vector<std::string> Containing(const testing::EngineApi& api, IxHandle st,
+                                    const std::string& words) {
+  const std::string sql = "SELECT RECID FROM Items WHERE CONTAINS(NAME, '" + words + "')";
+  IxHandle cursor = 0;
+  std::vector<std::string> found;
+  if (api.AdsPrepareSQL(st, sql.c_str()) != 0 || api.AdsExecuteSQL(st, &cursor) != 0)
+    return {"<error " + api.LastText() + ">"};
+  for (uint16_t eof = 0; api.AdsAtEOF(cursor, &eof) == 0 && !eof; api.AdsSkip(cursor, 1)) {
+    char text[16];
+    uint32_t len = sizeof text;
+    api.AdsGetField(cursor, "RECID", text, &len, 0);
+    found.push_back(text);
+  }
+  api.AdsCloseTable(cursor);
+  return found;
+}
+
+// Records appended and deleted through the table calls, not by statements, keep the
+// full-text index current: searches find the new words, lose the deleted ones, and the
+// index verifies against the records.
+TEST_F(StatementApiTest, TableCallsKeepTheFullTextIndexCurrent) {
+  ASSERT_EQ(api().AdsCloseTable(t_), 0u);
+  ASSERT_EQ(Run("CREATE INDEX NameFts ON Items ( NAME ) CONTENT "), 0u) << api().LastText();
+  IxHandle t = 0;
+  ASSERT_EQ(api().AdsOpenTable90(c_, "items", nullptr, 3, 1, 1, 2, 0, nullptr, &t), 0u);
+  const char* row[] = {"C", "yellow banana and apple"};
+  ASSERT_EQ(api().IxAppendRecord(t, 2, row, nullptr), 0u) << api().LastText();
+  EXPECT_EQ(Containing(api(), st_, "banana"), std::vector<std::string>{"C"});
+
+  // Delete the first record ("red apple") through the handle.
+  ASSERT_EQ(api().AdsGotoBOF(t), 0u);
+  ASSERT_EQ(api().AdsDeleteRecord(t), 0u) << api().LastText();
+  EXPECT_EQ(api().AdsDeleteRecord(t), 0u);  // already deleted: nothing more happens
+  EXPECT_EQ(Containing(api(), st_, "apple"), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(Containing(api(), st_, "red"), std::vector<std::string>{});
+  uint32_t n = 0;
+  ASSERT_EQ(api().AdsGetRecordCount(t, 0, &n), 0u);
+  EXPECT_EQ(n, 4u);
+
+  char report[512] = "";
+  uint32_t len = sizeof report, problems = 9;
+  ASSERT_EQ(api().IxVerifyTable(t, report, &len, &problems), 0u) << api().LastText();
+  EXPECT_EQ(problems, 0u) << report;
+
+  // Past the last record there is nothing to delete.
+  ASSERT_EQ(api().AdsSkip(t, 10), 0u);
+  EXPECT_EQ(api().AdsDeleteRecord(t), code::kNoCurrentRecord);
+}
+
 // The text of a field of the cursor's current row; "<null>" for null, "<rc N>" on an error.
 std::string FieldText(const testing::EngineApi& api, IxHandle cursor, const char* field) {
   uint16_t is_null = 0;
