@@ -245,27 +245,32 @@ EngineStatus IndexFile::Impl::SaveDirectoryInPlace() {
 namespace {
 
 // Every IndexFile of the process, oldest first, for FindOpen.
-std::mutex open_files_mutex;
+// Both are never destroyed: engines and tables may still close index files while static
+// objects are torn down at process exit.
+std::mutex& OpenFilesMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
 std::vector<IndexFile*>& OpenFiles() {
-  static std::vector<IndexFile*> files;
-  return files;
+  static auto* files = new std::vector<IndexFile*>();
+  return *files;
 }
 
 }  // namespace
 
 IndexFile::IndexFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-  std::lock_guard<std::mutex> lock(open_files_mutex);
+  std::lock_guard<std::mutex> lock(OpenFilesMutex());
   OpenFiles().push_back(this);
 }
 
 IndexFile::~IndexFile() {
-  std::lock_guard<std::mutex> lock(open_files_mutex);
+  std::lock_guard<std::mutex> lock(OpenFilesMutex());
   auto& files = OpenFiles();
   files.erase(std::remove(files.begin(), files.end(), this), files.end());
 }
 
 IndexFile* IndexFile::FindOpen(const std::string& path) {
-  std::lock_guard<std::mutex> lock(open_files_mutex);
+  std::lock_guard<std::mutex> lock(OpenFilesMutex());
   const auto& files = OpenFiles();
   for (auto it = files.rbegin(); it != files.rend(); ++it)
     if ((*it)->impl_->path == path) return *it;

@@ -137,7 +137,9 @@ TEST_F(TableTest, SharedHandlesTakeTurnsAtChangingRecordsAndOrders) {
     Table& t = i % 2 ? *b : *a;
     ASSERT_TRUE(t.Append(Row("R" + std::to_string(i), i % 5), &n).ok());
     EXPECT_EQ(n, uint32_t(i + 1));
-    if (i % 3 == 2) ASSERT_TRUE((i % 2 ? *a : *b).Delete(n - 1).ok()) << i;
+    if (i % 3 == 2) {
+      ASSERT_TRUE((i % 2 ? *a : *b).Delete(n - 1).ok()) << i;
+    }
   }
   for (Table* t : {a.get(), b.get()}) {
     ExpectVerified(*t);
