@@ -61,6 +61,21 @@ TEST_F(StatementApiTest, NullKeyDeleteKeepsTheOrdersCurrent) {
       << api().LastText();
 }
 
+// The key repair deletes the keyless records and reopens the table exclusively right away: the
+// statement must have closed the tables it opened before AdsExecuteSQL returned.
+TEST_F(StatementApiTest, TableCanBeOpenedExclusivelyRightAfterADelete) {
+  ASSERT_EQ(api().AdsCloseTable(t_), 0u);
+  ASSERT_EQ(Run("delete from Items where RECID is null  or RECID = ''"), 0u) << api().LastText();
+  IxHandle other = folder_.Connect(), x = 0;
+  ASSERT_EQ(api().AdsOpenTable90(other, "Items", nullptr, 3, 1, 1, 2, IX_OPEN_EXCLUSIVE, nullptr,
+                                 &x),
+            0u)
+      << api().LastText();
+  uint32_t n = 0;
+  ASSERT_EQ(api().AdsGetRecordCount(x, 0, &n), 0u);
+  EXPECT_EQ(n, 2u);
+}
+
 TEST_F(StatementApiTest, FullTextIndexStatementAndSelectCursor) {
   ASSERT_EQ(api().AdsCloseTable(t_), 0u);  // changing orders needs the table to itself
   ASSERT_EQ(Run("CREATE INDEX NameFts ON Items ( NAME ) CONTENT  "), 0u) << api().LastText();
