@@ -45,7 +45,7 @@ EngineStatus Collation::Load(const std::string& file_name, std::string_view byte
   const uint16_t version = uint16_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
   if (version != kVersion)
     return Corrupt(file_name, "unknown format version " + std::to_string(version));
-  if (Crc32(bytes.data(), kCrcOffset) != Le32(bytes.data() + kCrcOffset))
+  if (kChecksumsEnforced && Crc32(bytes.data(), kCrcOffset) != Le32(bytes.data() + kCrcOffset))
     return Corrupt(file_name, "checksum mismatch");
   std::shared_ptr<Collation> c(new Collation());
   std::array<bool, 256> seen{};

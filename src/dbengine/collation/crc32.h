@@ -10,4 +10,14 @@ namespace inxbld::dbengine {
 // crc of n bytes at data, continuing from a previous result (0 to start).
 uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);
 
+// False in fuzz builds (INXBLD_FUZZING), where checksum mismatches are let through so that the
+// fuzzer's bytes reach the parsers behind them; true everywhere else. Every other check of a
+// file's structure stays on.
+constexpr bool kChecksumsEnforced =
+#ifdef INXBLD_FUZZING
+    false;
+#else
+    true;
+#endif
+
 }  // namespace inxbld::dbengine

@@ -176,7 +176,8 @@ EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& 
   Reader tail(crc_bytes);
   uint32_t stored_crc = 0;
   tail.U32(&stored_crc);
-  if (Crc32(bytes.data(), body) != stored_crc) return corrupt("checksum mismatch");
+  if (kChecksumsEnforced && Crc32(bytes.data(), body) != stored_crc)
+    return corrupt("checksum mismatch");
   const std::string content = bytes.substr(4, body - 4);
   Reader r(content);
   uint32_t min_len, max_len, mode, noise_count, word_count;

@@ -27,7 +27,7 @@ EngineStatus IndexFile::Impl::ReadAux(uint32_t kind, std::vector<AuxBlob>* out) 
       if (!ps.ok()) return IoFailure(path, ps);
     }
     if (got != a.length) return CorruptAt(path, a.block, "file ends inside auxiliary data");
-    if (Crc32(b.bytes.data(), b.bytes.size()) != a.crc)
+    if (kChecksumsEnforced && Crc32(b.bytes.data(), b.bytes.size()) != a.crc)
       return CorruptAt(path, a.block, "auxiliary data \"" + a.name + "\": checksum mismatch");
     found.push_back(std::move(b));
   }

@@ -36,7 +36,7 @@ EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader
     return CorruptAt(path, 0, "unknown format version " + std::to_string(version));
   std::string copy(block, kBlockSize);
   PutLe32(copy.data() + 12, 0);
-  if (Crc32(copy.data(), copy.size()) != GetLe32(block + 12))
+  if (kChecksumsEnforced && Crc32(copy.data(), copy.size()) != GetLe32(block + 12))
     return CorruptAt(path, 0, "header checksum mismatch");
   out->directory_block = GetLe32(block + 16);
   out->directory_length = GetLe32(block + 20);
@@ -88,7 +88,7 @@ EngineStatus DecodeDirectory(const std::string& path, uint32_t block, uint32_t v
                              std::vector<AuxEntry>* aux) {
   if (d.size() < 12 || std::memcmp(d.data(), kDirMagic, 4) != 0)
     return CorruptAt(path, block, "not a directory");
-  if (Crc32(d.data() + 8, d.size() - 8) != GetLe32(d.data() + 4))
+  if (kChecksumsEnforced && Crc32(d.data() + 8, d.size() - 8) != GetLe32(d.data() + 4))
     return CorruptAt(path, block, "directory checksum mismatch");
   const uint32_t count = GetLe32(d.data() + 8);
   size_t pos = 12;

@@ -1,5 +1,6 @@
 #include "dbengine/index/page_store.h"
 
+#include "dbengine/collation/crc32.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/index/index_format.h"
 
@@ -17,7 +18,8 @@ EngineStatus PageStore::Read(const TreeRef& tree, uint32_t block, uint32_t level
   platform::Status s = file_->Read(uint64_t(block) * kBlockSize, tree.page_size, out, &got);
   if (!s.ok()) return IoFailure(path_, s);
   if (got != tree.page_size) return CorruptAt(path_, block, "file ends inside the page");
-  if (!PageChecksumOk(out, tree.page_size)) return CorruptAt(path_, block, "checksum mismatch");
+  if (kChecksumsEnforced && !PageChecksumOk(out, tree.page_size))
+    return CorruptAt(path_, block, "checksum mismatch");
   if (PageTreeId(out) != tree.tree_id) return CorruptAt(path_, block, "page of another order");
   if (PageLevel(out) != level) return CorruptAt(path_, block, "page at the wrong tree level");
   const uint32_t cap = level == 0 ? LeafCapacity(tree.page_size, tree.key_length)

@@ -111,7 +111,7 @@ EngineStatus DecodeHeader(const std::string& file, const std::string& bytes, Tab
   EngineStatus s = PeekHeaderLength(file, bytes, &len);
   if (!s.ok()) return s;
   if (bytes.size() != len) return Corrupt(file, "the header", "file too short");
-  if (HeaderCrc(bytes) != Get32(bytes, kCrcOffset))
+  if (kChecksumsEnforced && HeaderCrc(bytes) != Get32(bytes, kCrcOffset))
     return Corrupt(file, "the header", "checksum mismatch");
   std::vector<FieldDef> fields;
   const uint32_t n = Get16(bytes, 24);
@@ -186,7 +186,7 @@ EngineStatus DecodeRecord(const std::string& file, const TableHeader& h, uint32_
                           const std::string& r, bool* deleted, std::vector<Value>* values) {
   const std::string where = "record " + std::to_string(recno);
   if (r.size() != h.record_length) return Corrupt(file, where, "file too short");
-  if (Crc32(r.data(), h.record_length - 4) != Get32(r, h.record_length - 4))
+  if (kChecksumsEnforced && Crc32(r.data(), h.record_length - 4) != Get32(r, h.record_length - 4))
     return Corrupt(file, where, "checksum mismatch");
   if (r[0] != kLiveMark && r[0] != kDeletedMark) return Corrupt(file, where, "bad record mark");
   *deleted = r[0] == kDeletedMark;
