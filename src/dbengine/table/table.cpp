@@ -63,10 +63,7 @@ EngineStatus Table::Refresh() {
 
 EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expression,
                                 uint32_t options, uint32_t page_size) {
-  if (options_.read_only)
-    return EngineStatus::Error(code::kInvalidArgument,
-                               "Table " + file_->Path() + " is open read-only.");
-  UpdateLock lock(file_.get());
+  UpdateLock lock(file_.get());  // refuses a read-only handle
   if (!lock.status().ok()) return lock.status();
   EngineStatus s = Refresh();
   if (!s.ok()) return s;
@@ -102,10 +99,7 @@ EngineStatus Table::Reindex(uint32_t page_size) {
 }
 
 EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
-  if (options_.read_only)
-    return EngineStatus::Error(code::kInvalidArgument,
-                               "Table " + file_->Path() + " is open read-only.");
-  // Under the lock the count and the orders are as the last writer left them, and the new
+  // The lock refuses a read-only handle. Under the lock the count and the orders are as the last writer left them, and the new
   // record number is the one the table file will give it.
   UpdateLock lock(file_.get());
   if (!lock.status().ok()) return lock.status();

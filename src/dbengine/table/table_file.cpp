@@ -137,9 +137,7 @@ EngineStatus TableFile::WriteCount(uint32_t count) {
 }
 
 EngineStatus TableFile::Append(const std::vector<Value>& values, uint32_t* recno) {
-  if (read_only_)
-    return EngineStatus::Error(code::kInvalidArgument, "Table " + path_ + " is open read-only.");
-  UpdateLock lock(this);
+  UpdateLock lock(this);  // refuses a read-only handle
   if (!lock.status().ok()) return lock.status();
   // The count on disk, not the one this handle last saw: another handle may have appended.
   EngineStatus e = Refresh();
