@@ -31,9 +31,11 @@ class TableTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::unique_ptr<Table> Open(bool exclusive = false, size_t budget = index::kDefaultSortBudget) {
+  std::unique_ptr<Table> Open(bool exclusive = false, size_t budget = index::kDefaultSortBudget,
+                              bool read_only = false) {
     Table::Options o;
     o.exclusive = exclusive;
+    o.read_only = read_only;
     o.collation = collation::Collation::Binary();
     o.sort_budget = budget;
     std::unique_ptr<Table> t;
@@ -166,6 +168,23 @@ TEST_F(TableTest, ChangeThatCannotLockTouchesNothing) {
   EXPECT_EQ(t->File().RecordCount(), 1u);
   ASSERT_EQ(t->Orders().size(), 1u);
   ExpectVerified(*t);
+}
+
+TEST_F(TableTest, ReadOnlyHandleRefusesEveryChangeAndWritesNothing) {
+  {
+    auto w = Open();
+    uint32_t n = 0;
+    ASSERT_TRUE(w->Append(Row("A", 1), &n).ok());
+  }
+  const auto size_before = fs::file_size(path_);
+  auto t = Open(false, index::kDefaultSortBudget, /*read_only=*/true);
+  ASSERT_TRUE(t);
+  uint32_t n = 0;
+  EXPECT_EQ(t->Append(Row("B", 2), &n).code(), code::kInvalidArgument);
+  EXPECT_EQ(t->CreateOrder("P", "RECID", 0, 0).code(), code::kInvalidArgument);
+  EXPECT_EQ(t->Delete(1).code(), code::kInvalidArgument);
+  EXPECT_EQ(fs::file_size(path_), size_before);
+  EXPECT_FALSE(fs::exists(dir_ / "Items.Adi"));
 }
 
 }  // namespace
