@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang
+  ccache                             # shares compiled objects between build folders
   qt6-base-dev                       # windows and dialogs (src/ui, src/shell only)
   libgcrypt20-dev                    # ciphers and key derivation for encrypted tables
   libbackward-cpp-dev libdw-dev      # call stacks with source file and line
