@@ -245,6 +245,21 @@ class Env {
   // port 0 picks a free port.
   virtual Status ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) = 0;
   virtual Status ConnectLoopback(uint16_t port, std::unique_ptr<Socket>* out) = 0;
+
+  // --- TCP sockets on a numeric IPv4 address ---------------------------------------------------
+  // As the loopback calls, for any local address (listening) or remote address (connecting).
+  // The defaults serve "127.0.0.1" through the loopback calls and refuse any other address
+  // with kErrorInvalidParameter, so an Env without a network still serves loopback clients.
+  virtual Status ListenTcp(const std::string& address, uint16_t port,
+                           std::unique_ptr<Listener>* out) {
+    if (address == "127.0.0.1") return ListenLoopback(port, out);
+    return Status::Error(kErrorInvalidParameter, address + ": only loopback is available");
+  }
+  virtual Status ConnectTcp(const std::string& address, uint16_t port,
+                            std::unique_ptr<Socket>* out) {
+    if (address == "127.0.0.1") return ConnectLoopback(port, out);
+    return Status::Error(kErrorInvalidParameter, address + ": only loopback is available");
+  }
 };
 
 }  // namespace inxbld::platform

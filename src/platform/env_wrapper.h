@@ -66,6 +66,14 @@ class EnvWrapper : public Env {
   Status ConnectLoopback(uint16_t port, std::unique_ptr<Socket>* out) override {
     return target_->ConnectLoopback(port, out);
   }
+  Status ListenTcp(const std::string& address, uint16_t port,
+                   std::unique_ptr<Listener>* out) override {
+    return target_->ListenTcp(address, port, out);
+  }
+  Status ConnectTcp(const std::string& address, uint16_t port,
+                    std::unique_ptr<Socket>* out) override {
+    return target_->ConnectTcp(address, port, out);
+  }
 
  private:
   Env* target_;

@@ -64,6 +64,10 @@ class PosixEnv : public Env {
   // loopback sockets (posix_env_socket.cpp)
   Status ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) override;
   Status ConnectLoopback(uint16_t port, std::unique_ptr<Socket>* out) override;
+  Status ListenTcp(const std::string& address, uint16_t port,
+                   std::unique_ptr<Listener>* out) override;
+  Status ConnectTcp(const std::string& address, uint16_t port,
+                    std::unique_ptr<Socket>* out) override;
 
  private:
   struct RandomState;

@@ -118,17 +118,33 @@ class PosixListener : public Listener {
   std::atomic<bool> closed_{false};
 };
 
+// A numeric IPv4 address and port; false when the address is not one.
+bool Ipv4(const std::string& address, uint16_t port, sockaddr_in* out) {
+  *out = Loopback(port);
+  return inet_pton(AF_INET, address.c_str(), &out->sin_addr) == 1;
+}
+
 }  // namespace
 
 Status PosixEnv::ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) {
-  const std::string name = Endpoint(port);
+  return ListenTcp("127.0.0.1", port, out);
+}
+
+Status PosixEnv::ConnectLoopback(uint16_t port, std::unique_ptr<Socket>* out) {
+  return ConnectTcp("127.0.0.1", port, out);
+}
+
+Status PosixEnv::ListenTcp(const std::string& address, uint16_t port,
+                           std::unique_ptr<Listener>* out) {
+  const std::string name = address + ":" + std::to_string(port);
+  sockaddr_in a;
+  if (!Ipv4(address, port, &a)) return Fail(kErrorInvalidParameter, name);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return PosixError(name, errno);
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = Loopback(port);
   socklen_t len = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
     const int err = errno;
     close(fd);
@@ -144,11 +160,13 @@ Status PosixEnv::ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) {
   return Status::Ok();
 }
 
-Status PosixEnv::ConnectLoopback(uint16_t port, std::unique_ptr<Socket>* out) {
-  const std::string name = Endpoint(port);
+Status PosixEnv::ConnectTcp(const std::string& address, uint16_t port,
+                            std::unique_ptr<Socket>* out) {
+  const std::string name = address + ":" + std::to_string(port);
+  sockaddr_in a;
+  if (!Ipv4(address, port, &a)) return Fail(kErrorInvalidParameter, name);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return PosixError(name, errno);
-  sockaddr_in a = Loopback(port);
   int rc;
   while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a)) != 0 && errno == EINTR) {
   }

@@ -1,12 +1,21 @@
-// The client library: the exported C functions of engine_api.h. It holds no engine code: on
-// the first engine call it loads the local engine module from its own folder and forwards
-// every call through the module's function table. Without the module every engine call fails
-// with 5156, which AdsGetLastError then explains; the version, the last error and the
-// show-error callback are answered here.
+// The client library: the exported C functions of engine_api.h. It holds no engine code: it
+// loads the engine modules from its own folder on first use and forwards every call through a
+// module's function table. The local engine module serves local connections; the
+// communication module serves connections whose server types include REMOTE, and every later
+// call on one of its handles (they carry kIxRemoteHandleBit) goes to it as well.
+//
+// Connect routing by "ServerType": REMOTE alone goes to the server only; LOCAL|REMOTE tries the
+// server first and connects locally when no server answers (6420); anything else is local.
+// Without the local module every local call fails with 5156; without the communication module
+// a remote connect fails with 6420 naming the missing file. AdsGetLastError answers from the
+// module that took this thread's last call; the version, the last error and the show-error
+// callback are answered here.
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/module_table.h"
@@ -27,6 +36,8 @@ struct Loader {
   std::mutex mu;
   std::unique_ptr<inxbld::platform::SharedLibrary> library;
   const IxEngineModule* module = nullptr;
+  std::unique_ptr<inxbld::platform::SharedLibrary> remote_library;
+  const IxEngineModule* remote = nullptr;
 };
 
 // Never destroyed: the module stays loaded as long as this library, also while the process
@@ -39,6 +50,8 @@ Loader& TheLoader() {
 // The error this library raised itself on this thread (module missing); forwarded calls
 // clear it, so AdsGetLastError then asks the module.
 thread_local bool t_own_error = false;
+// The module that took this thread's last forwarded call (AdsGetLastError asks it).
+thread_local const IxEngineModule* t_last_module = nullptr;
 thread_local uint32_t t_own_code = 0;
 thread_local std::string t_own_text;
 
@@ -77,6 +90,126 @@ const IxEngineModule* Module(std::string* why) {
   return m;
 }
 
+// The communication module, loaded on the first remote connect.
+const IxEngineModule* RemoteModule(std::string* why) {
+  Loader& l = TheLoader();
+  std::lock_guard<std::mutex> lock(l.mu);
+  if (l.remote) return l.remote;
+  inxbld::platform::Env* env = inxbld::platform::Env::Default();
+  const std::string path = OwnFolder() + std::string(ClientFileName(ClientFile::communication));
+  std::unique_ptr<inxbld::platform::SharedLibrary> lib;
+  inxbld::platform::Status s = env->LoadLibrary(path, &lib);
+  if (!s.ok()) {
+    *why = "No database server can be reached: the communication module " + path +
+           " could not be loaded (" + s.ToString() + ").";
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<IxEngineModuleEntry>(lib->Symbol(kIxRemoteEngineModuleSymbol));
+  const IxEngineModule* m = entry ? entry() : nullptr;
+  if (m == nullptr || m->abi_version != kIxEngineModuleAbi) {
+    *why = "No database server can be reached: the communication module " + path +
+           " is not of this client's version.";
+    return nullptr;
+  }
+  l.remote_library = std::move(lib);
+  l.remote = m;
+  return m;
+}
+
+const IxEngineModule* LoadedRemoteModule() {
+  Loader& l = TheLoader();
+  std::lock_guard<std::mutex> lock(l.mu);
+  return l.remote;
+}
+
+std::string UpperText(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Which server types a connect string asks for (default LOCAL).
+struct ServerTypes {
+  bool local = false, remote = false;
+};
+
+ServerTypes ParseServerTypes(const char* connect_string) {
+  std::string types = "LOCAL";
+  const std::string cs = connect_string ? connect_string : "";
+  size_t start = 0;
+  while (start < cs.size()) {
+    size_t end = cs.find(';', start);
+    if (end == std::string::npos) end = cs.size();
+    const std::string part = cs.substr(start, end - start);
+    start = end + 1;
+    const size_t eq = part.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = UpperText(part.substr(0, eq));
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    if (key == "SERVERTYPE") types = UpperText(part.substr(eq + 1));
+  }
+  ServerTypes t;
+  size_t at = 0;
+  while (at <= types.size()) {
+    size_t bar = types.find('|', at);
+    if (bar == std::string::npos) bar = types.size();
+    std::string one = types.substr(at, bar - at);
+    one.erase(0, one.find_first_not_of(" \t\""));
+    one.erase(one.find_last_not_of(" \t\"") + 1);
+    if (one == "LOCAL") t.local = true;
+    if (one == "REMOTE") t.remote = true;
+    at = bar + 1;
+  }
+  return t;
+}
+
+// Runs call on module m, remembering it as the module of this thread's last call.
+template <class Call>
+IxResult Forward(const IxEngineModule* m, Call call) {
+  t_own_error = false;
+  t_last_module = m;
+  return call(m);
+}
+
+// A call on a handle: the communication module's handles go to it, all others to the local
+// engine.
+template <class Call>
+IxResult ByHandle(IxHandle handle, Call call) {
+  std::string why;
+  if ((handle & kIxRemoteHandleBit) != 0) {
+    const IxEngineModule* remote = LoadedRemoteModule();
+    if (remote == nullptr)
+      return OwnError(code::kInvalidHandle, "Handle " + std::to_string(handle) + " is not open.");
+    return Forward(remote, call);
+  }
+  const IxEngineModule* m = Module(&why);
+  if (m == nullptr) return OwnError(code::kNoLocalEngine, why);
+  return Forward(m, call);
+}
+
+template <class Call>
+IxResult Local(Call call) {
+  std::string why;
+  const IxEngineModule* m = Module(&why);
+  if (m == nullptr) return OwnError(code::kNoLocalEngine, why);
+  return Forward(m, call);
+}
+
+template <class Call>
+IxResult Connect(const char* connect_string, Call call) {
+  const ServerTypes types = ParseServerTypes(connect_string);
+  if (!types.remote) return Local(call);
+  std::string why;
+  const IxEngineModule* remote = RemoteModule(&why);
+  if (remote == nullptr) {
+    if (types.local) return Local(call);
+    return OwnError(code::kServerNotFound, why);
+  }
+  const IxResult result = Forward(remote, call);
+  if (result == code::kServerNotFound && types.local) return Local(call);
+  return result;
+}
+
 struct Callback {
   std::mutex mu;
   IxShowErrorCallback fn = nullptr;
@@ -90,13 +223,31 @@ Callback& TheCallback() {
 
 }  // namespace
 
-#define IX_API_FUNCTION(name, params, args)                                   \
-  IX_EXPORT IxResult name params {                                            \
-    std::string why;                                                          \
-    const IxEngineModule* m = Module(&why);                                   \
-    if (m == nullptr) return OwnError(code::kNoLocalEngine, why);             \
-    t_own_error = false;                                                      \
-    return m->name args;                                                      \
+namespace {
+
+// The routing of each exported function by its first argument: a connect string, a handle,
+// or (AdsGetSQLStmtParams, pure text work) a statement text answered by the local engine.
+template <class Call>
+IxResult Route(const char* first, bool is_connect, Call call) {
+  return is_connect ? Connect(first, call) : Local(call);
+}
+
+template <class Call>
+IxResult Route(IxHandle first, bool, Call call) {
+  return ByHandle(first, call);
+}
+
+template <class First, class... Rest>
+First FirstOf(First first, Rest...) {
+  return first;
+}
+
+}  // namespace
+
+#define IX_API_FUNCTION(name, params, args)                                             \
+  IX_EXPORT IxResult name params {                                                      \
+    return Route(FirstOf args, std::string_view(#name) == "AdsConnect101",              \
+                 [&](const IxEngineModule* m) { return m->name args; });                \
   }
 #include "dbengine/client/engine_api_list.h"
 #undef IX_API_FUNCTION
@@ -104,6 +255,7 @@ Callback& TheCallback() {
 IX_EXPORT IxResult AdsGetLastError(uint32_t* code, char* text, uint16_t* length) {
   if (!t_own_error) {
     std::string why;
+    if (t_last_module != nullptr) return t_last_module->last_error(code, text, length);
     if (const IxEngineModule* m = Module(&why)) return m->last_error(code, text, length);
     // Nothing has failed in a module that was never there.
     if (code == nullptr) return code::kInvalidArgument;

@@ -1,8 +1,13 @@
-// The one entry point of the local engine module (libadsloc32.so): a table of functions with
-// exactly the signatures of engine_api.h, which the client library forwards its calls to.
+// The one entry point of each engine module: a table of functions with exactly the signatures
+// of engine_api.h, which the client library forwards its calls to. Two modules exist: the
+// local engine (libadsloc32.so, exporting IxLocalEngineModule) and the communication module
+// (libaxcws32.so, exporting IxRemoteEngineModule), which forwards every call to a database
+// server.
 //
-// The module exports `extern "C" const IxEngineModule* IxLocalEngineModule(void)`; the table
-// it returns lives as long as the module stays loaded. abi_version changes whenever the list
+// Each module exports `extern "C" const IxEngineModule* <symbol>(void)`; the table it returns
+// lives as long as the module stays loaded. Handles of the communication module always carry
+// kIxRemoteHandleBit and local handles never do, so the client library routes every call on a
+// handle to the module that made it. abi_version changes whenever the list
 // changes, so that a client never calls through a table of another shape.
 #pragma once
 
@@ -12,6 +17,8 @@
 
 inline constexpr uint32_t kIxEngineModuleAbi = 3;
 inline constexpr const char* kIxEngineModuleSymbol = "IxLocalEngineModule";
+inline constexpr const char* kIxRemoteEngineModuleSymbol = "IxRemoteEngineModule";
+inline constexpr uint32_t kIxRemoteHandleBit = 0x80000000u;
 
 struct IxEngineModule {
   uint32_t abi_version;

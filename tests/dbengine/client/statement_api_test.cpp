@@ -14,7 +14,8 @@ namespace {
 
 using testing::EngineFolder;
 
-class StatementApiTest : public ::testing::Test {
+// Runs once on the local engine and once through a database server (dbserver).
+class StatementApiTest : public ::testing::TestWithParam<testing::EngineMode> {
  protected:
   void SetUp() override {
     c_ = folder_.Connect();
@@ -38,11 +39,11 @@ class StatementApiTest : public ::testing::Test {
     return api().AdsExecuteSQL(st_, cursor ? cursor : &dummy);
   }
 
-  EngineFolder folder_;
+  EngineFolder folder_{true, "", GetParam()};
   IxHandle c_ = 0, t_ = 0, st_ = 0;
 };
 
-TEST_F(StatementApiTest, NullKeyDeleteKeepsTheOrdersCurrent) {
+TEST_P(StatementApiTest, NullKeyDeleteKeepsTheOrdersCurrent) {
   ASSERT_EQ(Run("delete from Items where RECID is null  or RECID = ''"), 0u) << api().LastText();
   uint32_t n = 0;
   ASSERT_EQ(api().AdsGetRecordCount(st_, 0, &n), 0u);
@@ -63,7 +64,7 @@ TEST_F(StatementApiTest, NullKeyDeleteKeepsTheOrdersCurrent) {
 
 // The key repair deletes the keyless records and reopens the table exclusively right away: the
 // statement must have closed the tables it opened before AdsExecuteSQL returned.
-TEST_F(StatementApiTest, TableCanBeOpenedExclusivelyRightAfterADelete) {
+TEST_P(StatementApiTest, TableCanBeOpenedExclusivelyRightAfterADelete) {
   ASSERT_EQ(api().AdsCloseTable(t_), 0u);
   ASSERT_EQ(Run("delete from Items where RECID is null  or RECID = ''"), 0u) << api().LastText();
   IxHandle other = folder_.Connect(), x = 0;
@@ -76,7 +77,7 @@ TEST_F(StatementApiTest, TableCanBeOpenedExclusivelyRightAfterADelete) {
   EXPECT_EQ(n, 2u);
 }
 
-TEST_F(StatementApiTest, FullTextIndexStatementAndSelectCursor) {
+TEST_P(StatementApiTest, FullTextIndexStatementAndSelectCursor) {
   ASSERT_EQ(api().AdsCloseTable(t_), 0u);  // changing orders needs the table to itself
   ASSERT_EQ(Run("CREATE INDEX NameFts ON Items ( NAME ) CONTENT  "), 0u) << api().LastText();
   uint32_t n = 99;
@@ -127,7 +128,7 @@ std::vector<std::string> Containing(const testing::EngineApi& api, IxHandle st,
 // Records appended and deleted through the table calls, not by statements, keep the
 // full-text index current: searches find the new words, lose the deleted ones, and the
 // index verifies against the records.
-TEST_F(StatementApiTest, TableCallsKeepTheFullTextIndexCurrent) {
+TEST_P(StatementApiTest, TableCallsKeepTheFullTextIndexCurrent) {
   ASSERT_EQ(api().AdsCloseTable(t_), 0u);
   ASSERT_EQ(Run("CREATE INDEX NameFts ON Items ( NAME ) CONTENT "), 0u) << api().LastText();
   IxHandle t = 0;
@@ -168,7 +169,7 @@ std::string FieldText(const testing::EngineApi& api, IxHandle cursor, const char
   return std::string(text, len);
 }
 
-TEST_F(StatementApiTest, SelectCursorReadsRowByRowThroughTheTableCalls) {
+TEST_P(StatementApiTest, SelectCursorReadsRowByRowThroughTheTableCalls) {
   IxHandle cursor = 0;
   ASSERT_EQ(Run("SELECT NAME, RECID FROM Items WHERE NAME <> 'no key' ORDER BY NAME DESC",
                 &cursor),
@@ -224,7 +225,7 @@ TEST_F(StatementApiTest, SelectCursorReadsRowByRowThroughTheTableCalls) {
   EXPECT_NE(api().AdsAtEOF(empty, &eof), 0u);
 }
 
-TEST_F(StatementApiTest, ErrorsTheAccessObjectsLookFor) {
+TEST_P(StatementApiTest, ErrorsTheAccessObjectsLookFor) {
   IxHandle cursor = 0;
   EXPECT_EQ(api().AdsExecuteSQL(st_, &cursor), code::kSqlParseError);  // nothing prepared
   EXPECT_EQ(Run("delete frm Items"), code::kSqlError);
@@ -245,6 +246,10 @@ TEST_F(StatementApiTest, ErrorsTheAccessObjectsLookFor) {
   EXPECT_EQ(api().AdsSetEmpty(st_, "Key"), 0u);
   EXPECT_EQ(api().AdsSetEmpty(st_, "Other"), code::kInvalidArgument);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engine, StatementApiTest,
+                         ::testing::Values(testing::EngineMode::kLocal, testing::EngineMode::kRemote),
+                         testing::ModeName);
 
 }  // namespace
 }  // namespace inxbld::dbengine

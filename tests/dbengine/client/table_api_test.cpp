@@ -15,7 +15,8 @@ namespace {
 
 using testing::EngineFolder;
 
-class TableApiTest : public ::testing::Test {
+// Runs once on the local engine and once through a database server (dbserver).
+class TableApiTest : public ::testing::TestWithParam<testing::EngineMode> {
  protected:
   void SetUp() override { c_ = folder_.Connect(); }
 
@@ -83,11 +84,11 @@ class TableApiTest : public ::testing::Test {
                                   nullptr, &i);
   }
 
-  EngineFolder folder_;
+  EngineFolder folder_{true, "", GetParam()};
   IxHandle c_ = 0;
 };
 
-TEST_F(TableApiTest, FieldsNullsAndEmptyTextReadBack) {
+TEST_P(TableApiTest, FieldsNullsAndEmptyTextReadBack) {
   IxHandle t = Items({{"A1", "U", "3", "Alpha  "}, {nullptr, "S", nullptr, ""}});
   uint16_t n = 0;
   ASSERT_EQ(api().AdsGetNumFields(t, &n), 0u);
@@ -109,7 +110,7 @@ TEST_F(TableApiTest, FieldsNullsAndEmptyTextReadBack) {
   EXPECT_NE(api().LastText(&code).find("column \"NOPE\""), std::string::npos);
 }
 
-TEST_F(TableApiTest, FilterAndNavigation) {
+TEST_P(TableApiTest, FilterAndNavigation) {
   IxHandle t = Items({{"1", "U", "1", "a"}, {"2", "S", "2", "b"}, {"3", "U", "3", "c"},
                       {"4", nullptr, "4", "d"}});
   ASSERT_EQ(api().AdsSetAOF(t, "Type = 'U' ", 0), 0u) << api().LastText();
@@ -144,7 +145,7 @@ TEST_F(TableApiTest, FilterAndNavigation) {
   EXPECT_EQ(Column(t, "RECID").size(), 4u);
 }
 
-TEST_F(TableApiTest, EmptyTableIsAtBofAndEof) {
+TEST_P(TableApiTest, EmptyTableIsAtBofAndEof) {
   IxHandle t = Items({});
   uint16_t bof = 0, eof = 0;
   api().AdsAtBOF(t, &bof);
@@ -152,7 +153,7 @@ TEST_F(TableApiTest, EmptyTableIsAtBofAndEof) {
   EXPECT_EQ(bof + eof, 2);
 }
 
-TEST_F(TableApiTest, OrdersAreListedWithTheirPageSizes) {
+TEST_P(TableApiTest, OrdersAreListedWithTheirPageSizes) {
   IxHandle t = Items({{"B", "U", "2", "x"}, {"A", "U", "1", "y"}});
   IxHandle none[1];
   uint16_t count = 1;
@@ -185,13 +186,13 @@ TEST_F(TableApiTest, OrdersAreListedWithTheirPageSizes) {
   EXPECT_EQ(CreateIndex(t, "X", "RECID", 0, 3000), code::kInvalidArgument);
 }
 
-TEST_F(TableApiTest, ReindexWithoutOrdersSucceedsAndCreatesNoFile) {
+TEST_P(TableApiTest, ReindexWithoutOrdersSucceedsAndCreatesNoFile) {
   IxHandle t = Items({{"A", "U", "1", "x"}});
   EXPECT_EQ(api().AdsReindex61(t, 4096), 0u) << api().LastText();
   EXPECT_FALSE(std::filesystem::exists(folder_.Path("Items.Adi")));
 }
 
-TEST_F(TableApiTest, RecreatingATagRebuildsItUnderTheNewDefinition) {
+TEST_P(TableApiTest, RecreatingATagRebuildsItUnderTheNewDefinition) {
   IxHandle t = Items({{"A", "U", "1", "x"}, {"B", "S", "2", "y"}});
   ASSERT_EQ(CreateIndex(t, "K", "RECID", 2), 0u) << api().LastText();
   ASSERT_EQ(CreateIndex(t, "k", "TYPE;RECID", 2 | IX_INDEX_DESCENDING, 1024), 0u)
@@ -209,7 +210,7 @@ TEST_F(TableApiTest, RecreatingATagRebuildsItUnderTheNewDefinition) {
   EXPECT_TRUE(options & IX_INDEX_DESCENDING);
 }
 
-TEST_F(TableApiTest, BadExpressionIsNamedAndLeavesNoIndexFile) {
+TEST_P(TableApiTest, BadExpressionIsNamedAndLeavesNoIndexFile) {
   IxHandle t = Items({{"A", "U", "1", "x"}});
   EXPECT_EQ(CreateIndex(t, "K", "NOSUCH+", 2), code::kInvalidExpression);
   EXPECT_NE(api().LastText().find("NOSUCH+"), std::string::npos);
@@ -218,7 +219,7 @@ TEST_F(TableApiTest, BadExpressionIsNamedAndLeavesNoIndexFile) {
 
 // Null and the empty text are the same empty key: two of them break a unique order (7059),
 // and the failed creation leaves the orders as they were.
-TEST_F(TableApiTest, UniqueOrderRefusesNullAndEmptyKeysTogether) {
+TEST_P(TableApiTest, UniqueOrderRefusesNullAndEmptyKeysTogether) {
   IxHandle t = Items({{"A", "U", "1", "x"}, {nullptr, "U", "2", "y"}, {"", "U", "3", "z"}});
   ASSERT_EQ(CreateIndex(t, "BYQTY", "QTY", 2), 0u);
   EXPECT_EQ(CreateIndex(t, "PRIMARY", "RECID", IX_INDEX_UNIQUE | 2), code::kUniqueKeyViolation);
@@ -244,7 +245,7 @@ TEST_F(TableApiTest, UniqueOrderRefusesNullAndEmptyKeysTogether) {
   EXPECT_EQ(n, 2u);  // nothing written
 }
 
-TEST_F(TableApiTest, AppendsUpdateEveryOrder) {
+TEST_P(TableApiTest, AppendsUpdateEveryOrder) {
   IxHandle t = Items({{"A", "U", "1", "x"}});
   ASSERT_EQ(CreateIndex(t, "P", "RECID", IX_INDEX_UNIQUE | 2), 0u);
   ASSERT_EQ(CreateIndex(t, "Q", "STR(QTY,5)+UPPER(NAME)", 2), 0u) << api().LastText();
@@ -258,7 +259,7 @@ TEST_F(TableApiTest, AppendsUpdateEveryOrder) {
   EXPECT_EQ(problems, 0u) << report;
 }
 
-TEST_F(TableApiTest, ShareModesBetweenConnections) {
+TEST_P(TableApiTest, ShareModesBetweenConnections) {
   IxHandle t = Items({});
   IxHandle other = folder_.Connect();
   IxHandle x = 0;
@@ -283,7 +284,7 @@ TEST_F(TableApiTest, ShareModesBetweenConnections) {
 
 // The open table holds its index file open: deleting it is refused until the table closes;
 // then the table opens without orders.
-TEST_F(TableApiTest, IndexFileIsHeldWhileTheTableIsOpen) {
+TEST_P(TableApiTest, IndexFileIsHeldWhileTheTableIsOpen) {
   IxHandle t = Items({{"A", "U", "1", "x"}});
   ASSERT_EQ(CreateIndex(t, "P", "RECID", 2), 0u);
   platform::Env* env = platform::Env::Default();
@@ -301,7 +302,7 @@ TEST_F(TableApiTest, IndexFileIsHeldWhileTheTableIsOpen) {
 }
 
 // Orders made through one connection show at once through another that has the table open.
-TEST_F(TableApiTest, OrdersOfAnotherHandleAreSeen) {
+TEST_P(TableApiTest, OrdersOfAnotherHandleAreSeen) {
   IxHandle t = Items({{"A", "U", "1", "x"}});
   IxHandle other = folder_.Connect();
   IxHandle t2 = 0;
@@ -312,7 +313,7 @@ TEST_F(TableApiTest, OrdersOfAnotherHandleAreSeen) {
   EXPECT_EQ(KeyCount(t, 1), 2u);
 }
 
-TEST_F(TableApiTest, EncryptionCallsAreHarmlessNoOps) {
+TEST_P(TableApiTest, EncryptionCallsAreHarmlessNoOps) {
   IxHandle t = Items({});
   uint16_t flag = 9;
   ASSERT_EQ(api().AdsIsTableEncrypted(t, &flag), 0u);
@@ -320,6 +321,10 @@ TEST_F(TableApiTest, EncryptionCallsAreHarmlessNoOps) {
   EXPECT_EQ(api().AdsEnableEncryption(t, "secret"), code::kNothingToDo);
   EXPECT_EQ(api().AdsDisableEncryption(t), code::kNothingToDo);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engine, TableApiTest,
+                         ::testing::Values(testing::EngineMode::kLocal, testing::EngineMode::kRemote),
+                         testing::ModeName);
 
 }  // namespace
 }  // namespace inxbld::dbengine
