@@ -214,8 +214,10 @@ void IndexFile::Impl::Rollback(uint64_t old_size, const std::string& old_header)
 }
 
 EngineStatus IndexFile::Impl::Abandon(const EngineStatus& failure) {
-  // What is in memory may be ahead of the file now; take the file's word for it. The file
-  // itself may be half-changed: Verify reports what does not match.
+  // What is in memory may be ahead of the file now; take the file's word for it. Without an
+  // open change the file itself may be half-changed: Verify reports what does not match.
+  // An open change is dropped whole: its earlier steps cannot be told from this one's.
+  change.reset();
   Load();
   RefreshInfos();
   return failure;
@@ -294,7 +296,9 @@ EngineStatus IndexFile::Create(platform::Env* env, std::unique_ptr<platform::Fil
                                std::shared_ptr<const collation::Collation> collation,
                                std::unique_ptr<IndexFile>* out) {
   auto impl = MakeImpl(env, std::move(file), std::move(fields), std::move(collation));
-  const std::string hb = EncodeHeader(FileHeader{});
+  FileHeader fresh;
+  fresh.file_id = NewFileId(env);
+  const std::string hb = EncodeHeader(fresh);
   platform::Status ps = impl->file->Truncate(0);
   if (ps.ok()) ps = impl->file->Write(0, hb.data(), hb.size());
   if (ps.ok()) ps = impl->file->Sync();
@@ -319,6 +323,9 @@ EngineStatus IndexFile::Open(platform::Env* env, std::unique_ptr<platform::File>
 const std::string& IndexFile::Path() const { return impl_->path; }
 
 EngineStatus IndexFile::Refresh() {
+  // While a change is open its owner holds the table's update lock: nobody else wrote, and
+  // what is in memory is ahead of the file.
+  if (impl_->change) return EngineStatus::Ok();
   std::string block(kBlockSize, '\0');
   size_t got = 0;
   platform::Status ps = impl_->file->Read(0, kBlockSize, block.data(), &got);
@@ -448,7 +455,8 @@ EngineStatus IndexFile::InsertRecordKeys(uint32_t recno, const RecordView& recor
     MakeComposite(o, recno, record, c.data());
     composites.push_back(std::move(c));
   }
-  PageStore store(m.file.get(), m.path, AlignUp(m.size));
+  PageOverlay* overlay = m.change.get();
+  PageStore store(m.file.get(), m.path, overlay ? overlay->end : AlignUp(m.size), overlay);
   // Every unique order is checked before anything is written.
   for (size_t i = 0; i < m.orders.size(); ++i) {
     const OrderState& o = m.orders[i];
@@ -468,16 +476,14 @@ EngineStatus IndexFile::InsertRecordKeys(uint32_t recno, const RecordView& recor
     o.dir.height = ref.height;
     ++o.dir.key_count;
   }
-  EngineStatus s = m.SaveDirectoryInPlace();
-  if (!s.ok()) return m.Abandon(s);
-  m.RefreshInfos();
-  return s;
+  return m.FinishMaintenance(store);
 }
 
 EngineStatus IndexFile::DeleteRecordKeys(uint32_t recno, const RecordView& record) {
   Impl& m = *impl_;
   if (m.orders.empty()) return EngineStatus::Ok();
-  PageStore store(m.file.get(), m.path, AlignUp(m.size));
+  PageOverlay* overlay = m.change.get();
+  PageStore store(m.file.get(), m.path, overlay ? overlay->end : AlignUp(m.size), overlay);
   for (OrderState& o : m.orders) {
     std::string c(o.dir.key_length + 4, '\0');
     MakeComposite(o, recno, record, c.data());
@@ -488,10 +494,7 @@ EngineStatus IndexFile::DeleteRecordKeys(uint32_t recno, const RecordView& recor
     o.dir.height = ref.height;
     --o.dir.key_count;
   }
-  EngineStatus s = m.SaveDirectoryInPlace();
-  if (!s.ok()) return m.Abandon(s);
-  m.RefreshInfos();
-  return s;
+  return m.FinishMaintenance(store);
 }
 
 }  // namespace inxbld::dbengine::index

@@ -67,6 +67,12 @@ struct OrderInfo {
 // Kinds of auxiliary data.
 inline constexpr uint32_t kAuxFullText = 1;
 
+// Bytes at an offset of a file: what a change will overwrite, kept for a rollback journal.
+struct SavedBytes {
+  uint64_t offset = 0;
+  std::string bytes;
+};
+
 // One named piece of auxiliary data.
 struct AuxBlob {
   std::string name;
@@ -154,6 +160,34 @@ class IndexFile {
   EngineStatus InsertRecordKeys(uint32_t recno, const RecordView& record);
   // Removes the keys record (as it was indexed) had in every order. A missing entry is 5050.
   EngineStatus DeleteRecordKeys(uint32_t recno, const RecordView& record);
+  // Both write their pages, the directory and the header straight away unless a change is
+  // open. A failure other than 7059 leaves the file possibly half-changed (no change open) or
+  // drops the open change (nothing written); either way the state is read again from the file.
+
+  // --- changes of record maintenance (index_change.cpp) ------------------------------------
+  // An open change keeps every page InsertRecordKeys and DeleteRecordKeys alter in memory
+  // (later reads and cursors see them) and leaves the file untouched until WriteChange, so a
+  // caller can first journal what will be overwritten. Refresh does nothing while it is open.
+  // Precondition of CreateOrder, ReindexAll and ReplaceAux: no change open (their commit
+  // would write a directory naming pages that exist only in memory).
+  void BeginChange();
+  bool ChangeOpen() const;
+  // True when the open change alters the file at all.
+  bool ChangePending() const;
+  // The bytes the open change will overwrite within the file as it was when the change began
+  // (changed pages, the directory, the header), read from the file, and that file length.
+  EngineStatus ChangeOriginals(std::vector<SavedBytes>* out, uint64_t* base_size) const;
+  // Writes the change's pages, the directory and the header, syncs, and ends the change. On
+  // failure the change is dropped and the file may be half-written: restore it from the
+  // journal.
+  EngineStatus WriteChange();
+  // Ends the open change without writing anything and reads the state from the file again.
+  EngineStatus DropChange();
+  // Writes saved bytes back, truncates the file to size and syncs: undoes a change from its
+  // journal. Then reads the state from the file. No change may be open.
+  EngineStatus Restore(const std::vector<SavedBytes>& saved, uint64_t size);
+  // The identity the header carries (chosen at Create; 0 for files made before identities).
+  uint64_t FileId() const;
 
   // A cursor over order. Precondition: order < Orders().size().
   EngineStatus OpenCursor(size_t order, std::unique_ptr<Cursor>* out);

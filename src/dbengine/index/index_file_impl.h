@@ -28,6 +28,8 @@ inline uint64_t AlignUp(uint64_t v) { return (v + kBlockSize - 1) / kBlockSize *
 // Writes the stored composite of record in order o (key, inverted when descending, then the
 // big-endian record number): key_length + 4 bytes at out.
 void MakeComposite(const OrderState& o, uint32_t recno, const RecordView& record, char* out);
+// A fresh identity for a new index file: 64 random bits, never 0.
+uint64_t NewFileId(platform::Env* env);
 // The readable key of a stored composite.
 std::string DescribeStored(const OrderState& o, const char* stored);
 
@@ -46,6 +48,8 @@ struct IndexFile::Impl {
   // their expressions not parsed (expr stays null); no tree may be touched.
   bool raw = false;
   uint64_t size = 0;  // file length
+  // The open change of record maintenance, if any (index_change.cpp).
+  std::unique_ptr<PageOverlay> change;
 
   // Reads and checks header and directory; on failure the state is unchanged.
   EngineStatus Load();
@@ -62,6 +66,9 @@ struct IndexFile::Impl {
   EngineStatus ReadAux(uint32_t kind, std::vector<AuxBlob>* out) const;
   void Rollback(uint64_t old_size, const std::string& old_header);
   EngineStatus SaveDirectoryInPlace();
+  // After a maintenance step: with a change open, keeps the new end of the pages; without
+  // one, rewrites the directory and header in place. (index_change.cpp)
+  EngineStatus FinishMaintenance(const PageStore& store);
   // After a failed change in place: reloads the state from the file, returns failure.
   EngineStatus Abandon(const EngineStatus& failure);
 };

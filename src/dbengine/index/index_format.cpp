@@ -25,6 +25,8 @@ std::string EncodeHeader(const FileHeader& h) {
   PutLe32(b.data() + 20, h.directory_length);
   PutLe32(b.data() + 24, h.next_tree_id);
   PutLe32(b.data() + 28, h.change_counter);
+  PutLe32(b.data() + 32, uint32_t(h.file_id));
+  PutLe32(b.data() + 36, uint32_t(h.file_id >> 32));
   PutLe32(b.data() + 12, Crc32(b.data(), b.size()));
   return b;
 }
@@ -42,6 +44,7 @@ EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader
   out->directory_length = GetLe32(block + 20);
   out->next_tree_id = GetLe32(block + 24);
   out->change_counter = GetLe32(block + 28);
+  out->file_id = uint64_t(GetLe32(block + 32)) | uint64_t(GetLe32(block + 36)) << 32;
   out->version = version;
   if ((out->directory_block == 0) != (out->directory_length == 0))
     return CorruptAt(path, 0, "directory reference inconsistent");

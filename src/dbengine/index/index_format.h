@@ -13,7 +13,9 @@
 //   20     4    directory length in bytes
 //   24     4    next tree id
 //   28     4    change counter, incremented by every change
-//   32     480  zero
+//   32     8    file identity: random, chosen when the file is created (0 in older files);
+//               a rollback journal names it so that it is never applied to another file
+//   40     472  zero
 //
 // Directory, at its block, padded with zeros to whole blocks:
 //   0      4    magic "INXD"
@@ -69,6 +71,7 @@ struct FileHeader {
   uint32_t directory_length = 0;
   uint32_t next_tree_id = 1;
   uint32_t change_counter = 0;
+  uint64_t file_id = 0;  // identity of this file, kept by every commit
   uint32_t version = kFormatVersion;  // a new directory written by a commit makes it current
 };
 

@@ -1,5 +1,8 @@
 #include "dbengine/index/page_store.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "dbengine/collation/crc32.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/index/index_format.h"
@@ -15,8 +18,14 @@ EngineStatus PageStore::Read(const TreeRef& tree, uint32_t block, uint32_t level
                              char* out) const {
   if (block == 0) return CorruptAt(path_, block, "page reference to the header");
   size_t got = 0;
-  platform::Status s = file_->Read(uint64_t(block) * kBlockSize, tree.page_size, out, &got);
-  if (!s.ok()) return IoFailure(path_, s);
+  const auto held = overlay_ ? overlay_->pages.find(block) : std::map<uint32_t, std::string>::iterator();
+  if (overlay_ && held != overlay_->pages.end()) {
+    got = std::min<size_t>(held->second.size(), tree.page_size);
+    std::memcpy(out, held->second.data(), got);
+  } else {
+    platform::Status s = file_->Read(uint64_t(block) * kBlockSize, tree.page_size, out, &got);
+    if (!s.ok()) return IoFailure(path_, s);
+  }
   if (got != tree.page_size) return CorruptAt(path_, block, "file ends inside the page");
   if (kChecksumsEnforced && !PageChecksumOk(out, tree.page_size))
     return CorruptAt(path_, block, "checksum mismatch");
@@ -32,6 +41,10 @@ EngineStatus PageStore::Read(const TreeRef& tree, uint32_t block, uint32_t level
 
 EngineStatus PageStore::Write(uint32_t block, char* page, uint32_t page_size) {
   SealPage(page, page_size);
+  if (overlay_) {
+    overlay_->pages[block].assign(page, page_size);
+    return EngineStatus::Ok();
+  }
   platform::Status s = file_->Write(uint64_t(block) * kBlockSize, page, page_size);
   return s.ok() ? EngineStatus::Ok() : IoFailure(path_, s);
 }

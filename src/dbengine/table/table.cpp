@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "dbengine/table/change_journal.h"
+
 namespace inxbld::dbengine {
 namespace {
 
@@ -19,6 +21,7 @@ std::string IndexPathFor(const std::string& table_path) {
 }
 
 Table::~Table() {
+  if (InBatch()) CommitBatch();  // best effort: a destructor cannot report
   if (file_) file_->Sync();
 }
 
@@ -30,7 +33,9 @@ EngineStatus Table::Open(platform::Env* env, const std::string& path, const Opti
   EngineStatus s = TableFile::Open(env, path, ShareOf(options), options.read_only, &t->file_);
   if (!s.ok()) return s;
   t->index_path_ = IndexPathFor(path);
-  s = t->OpenIndexIfPresent();
+  t->journal_path_ = JournalPathFor(path);
+  s = t->RecoverAtOpen();
+  if (s.ok()) s = t->OpenIndexIfPresent();
   if (!s.ok()) return s;
   *out = std::move(t);
   return EngineStatus::Ok();
@@ -63,9 +68,14 @@ EngineStatus Table::Refresh() {
 
 EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expression,
                                 uint32_t options, uint32_t page_size) {
+  if (InBatch()) {
+    EngineStatus c = CommitBatch();
+    if (!c.ok()) return c;
+  }
   UpdateLock lock(file_.get());  // refuses a read-only handle
   if (!lock.status().ok()) return lock.status();
-  EngineStatus s = Refresh();
+  EngineStatus s = RecoverLeftChange();
+  if (s.ok()) s = Refresh();
   if (!s.ok()) return s;
   bool fresh = false;
   if (!index_) {
@@ -91,56 +101,59 @@ EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expre
 }
 
 EngineStatus Table::Reindex(uint32_t page_size) {
+  if (InBatch()) {
+    EngineStatus c = CommitBatch();
+    if (!c.ok()) return c;
+  }
   UpdateLock lock(file_.get());
   if (!lock.status().ok()) return lock.status();
-  EngineStatus s = Refresh();
+  EngineStatus s = RecoverLeftChange();
+  if (s.ok()) s = Refresh();
   if (!s.ok() || !index_) return s;
   return index_->ReindexAll(page_size, *file_, options_.sort_budget);
 }
 
 EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
-  // The lock refuses a read-only handle. Under the lock the count and the orders are as the last writer left them, and the new
-  // record number is the one the table file will give it.
+  if (InBatch()) return AppendInChange(values, recno);
+  // The lock refuses a read-only handle. Under the lock the count and the orders are as the
+  // last writer left them, and the new record number is the one the table file will give it.
   UpdateLock lock(file_.get());
   if (!lock.status().ok()) return lock.status();
-  EngineStatus s = Refresh();
+  EngineStatus s = StartChange();
   if (!s.ok()) return s;
-  const uint32_t next = file_->RecordCount() + 1;
-  RecordValues view(&file_->Fields(), values);
-  if (index_) {
-    s = index_->InsertRecordKeys(next, view);
-    if (!s.ok()) return s;
-  }
-  s = file_->Append(values, recno);
-  if (!s.ok() && index_) index_->DeleteRecordKeys(next, view);
+  s = AppendInChange(values, recno);
+  if (s.ok()) return FinishChange();
+  DropChange();
   return s;
 }
 
 EngineStatus Table::Delete(uint32_t recno) {
+  if (InBatch()) return DeleteInChange(recno);
   UpdateLock lock(file_.get());
   if (!lock.status().ok()) return lock.status();
-  EngineStatus s = Refresh();  // the orders as other handles left them
+  EngineStatus s = StartChange();  // the orders as other handles left them
   if (!s.ok()) return s;
-  std::vector<Value> values;
-  bool deleted = false;
-  s = file_->Read(recno, &values, &deleted);
-  if (!s.ok() || deleted) return s;
-  if (index_) {
-    s = index_->DeleteRecordKeys(recno, RecordValues(&file_->Fields(), values));
-    if (!s.ok()) return s;
-  }
-  return file_->MarkDeleted(recno);
+  s = DeleteInChange(recno);
+  if (s.ok()) return FinishChange();
+  DropChange();
+  return s;
 }
 
 EngineStatus Table::Verify(std::vector<std::string>* problems) {
   // A writable handle waits for a change in progress elsewhere, so that it never sees an
   // order ahead of the records; a read-only one cannot take the lock and checks as it finds.
+  if (InBatch()) {
+    EngineStatus c = CommitBatch();
+    if (!c.ok()) return c;
+  }
   std::optional<UpdateLock> lock;
+  EngineStatus s;
   if (!options_.read_only) {
     lock.emplace(file_.get());
     if (!lock->status().ok()) return lock->status();
+    s = RecoverLeftChange();
   }
-  EngineStatus s = Refresh();
+  if (s.ok()) s = Refresh();
   if (!s.ok() || !index_) return s;
   return index_->Verify(*file_, problems);
 }

@@ -17,6 +17,14 @@
 //    from before it re-reads the record count and the index directory until the record, the
 //    header and every order are written, so shared handles in several processes change the
 //    table one at a time and each starts from what the last one left.
+//  * Appends and deletions are all or nothing, also when the process stops at any write: the
+//    pages, directory and header of the index file and the records and header of the table
+//    file they overwrite are first saved in the table's rollback journal (change_journal.h,
+//    beside the table, synced), then changed in place and synced, then the journal is removed.
+//    Whoever next takes the update lock (a writable Open, any change, Verify) and finds a
+//    complete journal writes it back. An append to a table without orders needs no journal:
+//    its record is synced before the header counts it.
+//  * A batch (BeginBatch .. CommitBatch) makes many appends and deletions one such change.
 //
 // Thread safety: none; one thread at a time per Table. Several Tables (connections) may have
 // the same file open shared; Refresh picks up what the others wrote.
@@ -24,6 +32,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +46,8 @@ namespace inxbld::dbengine {
 // The index file path of a table path: the extension (from the last "." of the file name)
 // replaced by, or a name without one extended by, ".Adi".
 std::string IndexPathFor(const std::string& table_path);
+
+struct JournalContents;
 
 class Table {
  public:
@@ -73,6 +84,16 @@ class Table {
   EngineStatus Append(const std::vector<Value>& values, uint32_t* recno);
   EngineStatus Delete(uint32_t recno);
 
+  // One change for many appends and deletions (table_change.cpp): from BeginBatch to
+  // CommitBatch they are collected in memory (this handle sees them, others wait on the
+  // update lock) and CommitBatch makes them durable together, with one journal and one sync
+  // instead of one per record. A duplicate key (7059) refuses only that append; any other
+  // failure drops the whole batch, unwritten, and ends it. CreateOrder, Reindex and Verify
+  // commit an open batch first; so does the destructor.
+  EngineStatus BeginBatch();
+  EngineStatus CommitBatch();
+  bool InBatch() const { return batch_lock_.has_value(); }
+
   // Checks every order against the records; one line per problem.
   EngineStatus Verify(std::vector<std::string>* problems);
 
@@ -81,11 +102,29 @@ class Table {
   // Opens the index file when it exists (found without regard to letter case).
   EngineStatus OpenIndexIfPresent();
 
+  // table_change.cpp. All but RecoverAtOpen expect the update lock to be held.
+  // Writes back a complete journal left by a change that did not finish; removes any journal.
+  EngineStatus RecoverLeftChange();
+  EngineStatus ApplyJournal(const JournalContents& journal);
+  // A writable handle that finds a journal takes the update lock and recovers.
+  EngineStatus RecoverAtOpen();
+  EngineStatus StartChange();
+  EngineStatus AppendInChange(const std::vector<Value>& values, uint32_t* recno);
+  EngineStatus DeleteInChange(uint32_t recno);
+  // Makes the open change durable (journal, in place, sync, journal removed), or drops it.
+  EngineStatus FinishChange();
+  void DropChange();
+  // A failed step of a change: 7059 leaves the change usable; anything else drops it (and
+  // ends a batch).
+  EngineStatus AfterFailedStep(const EngineStatus& failure);
+
   platform::Env* env_ = nullptr;
   Options options_;
   std::string index_path_;
+  std::string journal_path_;
   std::unique_ptr<TableFile> file_;
   std::unique_ptr<index::IndexFile> index_;
+  std::optional<UpdateLock> batch_lock_;  // held from BeginBatch to the batch's end
 };
 
 }  // namespace inxbld::dbengine

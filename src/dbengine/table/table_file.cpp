@@ -96,6 +96,8 @@ EngineStatus TableFile::CheckSize() {
 }
 
 EngineStatus TableFile::Refresh() {
+  // Under an open change the update lock is held: the disk holds nothing newer.
+  if (change_) return EngineStatus::Ok();
   std::string header;
   size_t got = 0;
   EngineStatus e = ReadExactly(file_.get(), 0, header_.header_length, &header, &got);
@@ -120,9 +122,14 @@ EngineStatus TableFile::Read(uint32_t recno, std::vector<Value>* values, bool* d
                                "Record " + std::to_string(recno) + " is not in " + path_ + ".");
   std::string bytes;
   size_t got = 0;
-  const uint64_t at = header_.header_length + uint64_t(recno - 1) * header_.record_length;
-  EngineStatus e = ReadExactly(file_.get(), at, header_.record_length, &bytes, &got);
-  if (!e.ok()) return e;
+  const auto marked = change_ ? change_->marks.find(recno) : std::map<uint32_t, std::string>::iterator();
+  if (change_ && marked != change_->marks.end()) {
+    bytes = marked->second;
+    got = bytes.size();
+  } else {
+    EngineStatus e = ReadExactly(file_.get(), RecordOffset(recno), header_.record_length, &bytes, &got);
+    if (!e.ok()) return e;
+  }
   return DecodeRecord(path_, header_, recno, bytes, deleted, values);
 }
 
@@ -140,15 +147,20 @@ EngineStatus TableFile::Append(const std::vector<Value>& values, uint32_t* recno
   UpdateLock lock(this);  // refuses a read-only handle
   if (!lock.status().ok()) return lock.status();
   // The count on disk, not the one this handle last saw: another handle may have appended.
+  // (Within a change this keeps the change's count.)
   EngineStatus e = Refresh();
   if (!e.ok()) return e;
   const uint32_t n = header_.record_count + 1;
   const std::string bytes = EncodeRecord(header_, false, values);
-  platform::Status s = file_->Write(
-      header_.header_length + uint64_t(n - 1) * header_.record_length, bytes.data(), bytes.size());
+  platform::Status s = file_->Write(RecordOffset(n), bytes.data(), bytes.size());
+  if (s.ok() && !change_) s = file_->Sync();  // the record is there before the count names it
   if (!s.ok()) return FromPlatform(s, "Writing " + path_);
-  e = WriteCount(n);
-  if (!e.ok()) return e;
+  if (change_) {
+    header_.record_count = n;
+  } else {
+    e = WriteCount(n);
+    if (!e.ok()) return e;
+  }
   *recno = n;
   return EngineStatus::Ok();
 }
@@ -159,10 +171,69 @@ EngineStatus TableFile::MarkDeleted(uint32_t recno) {
   EngineStatus e = Read(recno, &values, &deleted);
   if (!e.ok() || deleted) return e;
   const std::string bytes = EncodeRecord(header_, true, values);
-  platform::Status s = file_->Write(
-      header_.header_length + uint64_t(recno - 1) * header_.record_length, bytes.data(),
-      bytes.size());
+  if (change_ && recno <= change_->committed_count) {
+    change_->marks[recno] = bytes;
+    return EngineStatus::Ok();
+  }
+  // Past the count on disk (or without a change): nothing a reader relies on is overwritten.
+  platform::Status s = file_->Write(RecordOffset(recno), bytes.data(), bytes.size());
   return s.ok() ? EngineStatus::Ok() : FromPlatform(s, "Writing " + path_);
+}
+
+void TableFile::BeginChange() {
+  change_.emplace();
+  change_->committed_count = header_.record_count;
+}
+
+bool TableFile::ChangeRewritesRecords() const { return change_ && !change_->marks.empty(); }
+
+EngineStatus TableFile::ChangeOriginals(std::vector<index::SavedBytes>* out) {
+  out->clear();
+  std::string bytes;
+  size_t got = 0;
+  EngineStatus e = ReadExactly(file_.get(), 0, header_.header_length, &bytes, &got);
+  if (!e.ok()) return e;
+  out->push_back({0, bytes});
+  if (!change_) return EngineStatus::Ok();
+  for (const auto& [recno, marked] : change_->marks) {
+    e = ReadExactly(file_.get(), RecordOffset(recno), header_.record_length, &bytes, &got);
+    if (!e.ok()) return e;
+    out->push_back({RecordOffset(recno), bytes});
+  }
+  return EngineStatus::Ok();
+}
+
+EngineStatus TableFile::WriteChange() {
+  if (!change_) return EngineStatus::Ok();
+  const Change change = std::move(*change_);
+  change_.reset();
+  const uint32_t count = header_.record_count;
+  platform::Status s;
+  for (const auto& [recno, marked] : change.marks) {
+    s = file_->Write(RecordOffset(recno), marked.data(), marked.size());
+    if (!s.ok()) break;
+  }
+  EngineStatus e = s.ok() ? EngineStatus::Ok() : FromPlatform(s, "Writing " + path_);
+  if (e.ok() && count != change.committed_count) e = WriteCount(count);
+  if (e.ok()) e = Sync();
+  if (!e.ok()) header_.record_count = change.committed_count;
+  return e;
+}
+
+void TableFile::DropChange() {
+  if (!change_) return;
+  header_.record_count = change_->committed_count;
+  change_.reset();
+}
+
+EngineStatus TableFile::Restore(const std::vector<index::SavedBytes>& saved) {
+  DropChange();
+  for (const index::SavedBytes& b : saved) {
+    platform::Status s = file_->Write(b.offset, b.bytes.data(), b.bytes.size());
+    if (!s.ok()) return FromPlatform(s, "Writing " + path_);
+  }
+  EngineStatus e = Sync();
+  return e.ok() ? Refresh() : e;
 }
 
 EngineStatus TableFile::LockUpdates() {

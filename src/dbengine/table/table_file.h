@@ -18,17 +18,27 @@
 //    of this handle; Read re-reads it before refusing a record number past it, so a record
 //    another handle appended is readable at once. Scans (ForEach) cover the count at their
 //    start; call Refresh first to include everything appended so far.
+//  * Changes: between BeginChange and WriteChange/DropChange (under the update lock), appended
+//    records go straight past the count on disk, where nobody reads them, while the new count
+//    and the deleted marks of existing records stay in memory (this handle's reads see them).
+//    WriteChange puts the marks and the header in place; ChangeOriginals tells a rollback
+//    journal what that will overwrite. Without a change, an append syncs its record before
+//    the header names it, so even a lost power supply never leaves a count over a record that
+//    is not there.
 //
 // Thread safety: none; one thread at a time per TableFile.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dbengine/engine_codes.h"
 #include "dbengine/engine_status.h"
+#include "dbengine/index/index_file.h"
 #include "dbengine/record_source.h"
 #include "dbengine/table/table_format.h"
 #include "platform/env.h"
@@ -90,6 +100,23 @@ class TableFile : public RecordSource {
 
   EngineStatus Sync();
 
+  // --- changes (see the promises above); the caller holds the update lock throughout ------
+  void BeginChange();
+  bool ChangeOpen() const { return change_.has_value(); }
+  // The count on disk when the change began.
+  uint32_t CommittedCount() const { return change_ ? change_->committed_count : RecordCount(); }
+  // True when WriteChange must overwrite records that existed when the change began.
+  bool ChangeRewritesRecords() const;
+  // The bytes WriteChange will overwrite: the header and the records it marks deleted.
+  EngineStatus ChangeOriginals(std::vector<index::SavedBytes>* out);
+  // Writes the marks and the header (with the new count) and syncs; ends the change. On
+  // failure the change is dropped and the file may be half-written (restore the journal).
+  EngineStatus WriteChange();
+  // Forgets the change: the count goes back to the one on disk, pending marks are dropped.
+  void DropChange();
+  // Writes saved bytes back (a journal's), syncs and re-reads the header.
+  EngineStatus Restore(const std::vector<index::SavedBytes>& saved);
+
   // Takes the update lock, waiting while another handle holds it. Nested calls count; the
   // lock is released by the matching last UnlockUpdates (and when the file closes). Callers
   // that change the records or orders hold it across the whole change and re-read what they
@@ -105,6 +132,15 @@ class TableFile : public RecordSource {
   TableFile() = default;
   EngineStatus CheckSize();
   EngineStatus WriteCount(uint32_t count);
+  uint64_t RecordOffset(uint32_t recno) const {
+    return header_.header_length + uint64_t(recno - 1) * header_.record_length;
+  }
+
+  struct Change {
+    uint32_t committed_count = 0;
+    std::map<uint32_t, std::string> marks;  // recno -> record bytes with the deleted mark
+  };
+  std::optional<Change> change_;
 
   std::string path_;
   std::unique_ptr<platform::File> file_;

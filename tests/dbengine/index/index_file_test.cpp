@@ -179,7 +179,7 @@ TEST_F(IndexFileTest, TinySortBudgetGivesTheSameFileAsInMemory) {
     ASSERT_TRUE(index->CreateOrder("N", "NAME", 0, 512, table_, budgets[i]).ok());
     ASSERT_TRUE(index->CreateOrder("Q", "QTY;BORN", kOptionDescending, 1024, table_, budgets[i]).ok());
     EXPECT_TRUE(Problems(*index).empty());
-    files[i] = FileBytes();
+    files[i] = FileBytesBesideIdentity();
     // Reindexing both orders in one scan, runs spilled for each, gives the same orders.
     const std::vector<uint32_t> n = Recnos(*index, 0), q = Recnos(*index, 1);
     ASSERT_TRUE(index->ReindexAll(0, table_, budgets[i]).ok());

@@ -180,7 +180,8 @@ TEST_F(IndexMaintenanceTest, FailedCreationLeavesTheFileAsItWas) {
       // A tiny budget sends sorted runs through temporary files as well.
       EngineStatus s = index->CreateOrder("NEW", "NAME;CITY", 0, 512, table_, 4000);
       if (s.ok()) break;
-      EXPECT_EQ(FileBytes(), before) << "op " << int(op) << " nth " << nth << ": " << s.text();
+      EXPECT_EQ(FileBytesBesideIdentity(), BesideIdentity(before))
+          << "op " << int(op) << " nth " << nth << ": " << s.text();
       EXPECT_EQ(index->Orders().size(), 1u);
       auto again = OpenIndex(false);
       ASSERT_TRUE(again);
@@ -199,7 +200,7 @@ TEST_F(IndexMaintenanceTest, FailedCreationLeavesTheFileAsItWas) {
     ASSERT_TRUE(platform::Env::Default()->DeleteFile(IndexPath()).ok());
     index = OpenIndex(true, &env);
     ASSERT_TRUE(index->CreateOrder("KEEP", "QTY", 0, 512, table_).ok());
-    ASSERT_EQ(FileBytes(), before);
+    ASSERT_EQ(FileBytesBesideIdentity(), BesideIdentity(before));
   }
 }
 

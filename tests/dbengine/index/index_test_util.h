@@ -83,6 +83,14 @@ class IndexTest : public ::testing::Test {
   }
 
   std::string FileBytes() const { return inxbld::testing::ReadWholeFile(IndexPath()); }
+  // The file's bytes with the header's random identity (and so its checksum) zeroed, for
+  // comparing files created apart.
+  std::string FileBytesBesideIdentity() const { return BesideIdentity(FileBytes()); }
+  static std::string BesideIdentity(std::string b) {
+    for (size_t i : {12, 13, 14, 15, 32, 33, 34, 35, 36, 37, 38, 39})
+      if (i < b.size()) b[i] = '\0';
+    return b;
+  }
 
   inxbld::testing::TempDir dir_;
   testing::MemoryTable table_;
