@@ -22,9 +22,7 @@
 #include "dbengine/expr/lexer.h"
 #include "dbengine/index/btree.h"
 #include "dbengine/index/index_format.h"
-#include "dbengine/index/key_sorter.h"
 #include "dbengine/index/page_store.h"
-#include "dbengine/index/tree_builder.h"
 
 namespace inxbld::dbengine::index {
 
@@ -131,52 +129,6 @@ void IndexFile::Impl::RefreshInfos() {
   for (const OrderState& o : orders)
     infos.push_back(OrderInfo{o.dir.tag, o.dir.expression, o.dir.options, o.dir.page_size,
                               o.dir.key_count, o.dir.key_length});
-}
-
-EngineStatus IndexFile::Impl::Build(std::vector<OrderState*>& targets, RecordSource& source,
-                                    size_t budget, PageStore* store) {
-  // 1. One scan: every target's composites into its own sorter.
-  std::vector<std::unique_ptr<KeySorter>> sorters;
-  const size_t share = std::max<size_t>(1, budget / std::max<size_t>(1, targets.size()));
-  size_t longest = 0;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    sorters.push_back(std::make_unique<KeySorter>(env, path + ".t" + std::to_string(i),
-                                                  targets[i]->dir.key_length + 4, share));
-    longest = std::max<size_t>(longest, targets[i]->dir.key_length + 4);
-  }
-  std::vector<char> composite(longest);
-  EngineStatus s = source.ForEach([&](uint32_t recno, const RecordView& record) {
-    for (size_t i = 0; i < targets.size(); ++i) {
-      MakeComposite(*targets[i], recno, record, composite.data());
-      EngineStatus a = sorters[i]->Add(composite.data());
-      if (!a.ok()) return a;
-    }
-    return EngineStatus::Ok();
-  });
-  if (!s.ok()) return s;
-  // 2. Per target: sorted composites into a tree written bottom-up.
-  for (size_t i = 0; i < targets.size(); ++i) {
-    OrderState& o = *targets[i];
-    const uint32_t k = o.dir.key_length;
-    TreeRef ref = o.Ref();
-    TreeBuilder builder(file.get(), store, ref);
-    std::vector<char> prev(k);
-    bool have_prev = false;
-    s = sorters[i]->Drain([&](const char* entry) {
-      if (o.unique() && have_prev && std::memcmp(prev.data(), entry, k) == 0)
-        return Duplicate(o, path, entry);
-      std::memcpy(prev.data(), entry, k);
-      have_prev = true;
-      return builder.Add(entry);
-    });
-    if (s.ok()) s = builder.Finish(&ref);
-    if (!s.ok()) return s;
-    o.dir.root = ref.root;
-    o.dir.height = ref.height;
-    o.dir.key_count = static_cast<uint32_t>(sorters[i]->Count());
-    sorters[i].reset();  // temporary files go now
-  }
-  return EngineStatus::Ok();
 }
 
 EngineStatus IndexFile::Impl::Commit(const std::vector<OrderState>& next,
