@@ -56,6 +56,10 @@ class RecordView {
   virtual ~RecordView() = default;
   virtual const std::vector<FieldDef>& Fields() const = 0;
   virtual Value Get(size_t field) const = 0;
+  // The same value written into *out, whose text buffer a caller reading field after field
+  // reuses (no allocation per value). Members that do not belong to the value's kind are left
+  // unspecified.
+  virtual void GetInto(size_t field, Value* out) const { *out = Get(field); }
 };
 
 }  // namespace inxbld::dbengine

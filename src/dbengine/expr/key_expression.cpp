@@ -1,6 +1,7 @@
 #include "dbengine/expr/key_expression.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@ struct KeyExpression::Segment {
   size_t width = 0;  // bytes in the key
   int direct_field = -1;  // a bare character field (maybe folded): read straight into the key
   Fold fold = Fold::kNone;
+  std::array<uint8_t, 256> weights{};  // direct fields: byte -> collation weight after folding
 };
 
 KeyExpression::KeyExpression() = default;
@@ -50,6 +52,8 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
     if (s.width == 0) return fail("a segment gives an empty key");
     s.offset = k->key_length_;
     s.direct_field = node->DirectField(&s.fold);
+    for (int b = 0; b < 256; ++b)
+      s.weights[b] = k->collation_->Weight(uint8_t(FoldChar(char(b), s.fold)));
     s.node = std::move(node);
     k->key_length_ += s.width;
     if (k->key_length_ > kMaxKeyLength)
@@ -71,14 +75,16 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
 void KeyExpression::Evaluate(const RecordView& record, char* key) const {
   const collation::Collation& coll = *collation_;
   thread_local Scratch s;  // its buffer is reused from key to key
+  thread_local Value v;    // so is this one's
   for (const Segment& seg : segments_) {
     char* out = key + seg.offset;
     if (seg.direct_field >= 0) {
-      const Value v = record.Get(static_cast<size_t>(seg.direct_field));
+      record.GetInto(static_cast<size_t>(seg.direct_field), &v);
       const std::string& t = v.text;  // empty for null: the all-blank key
-      const size_t n = std::min(t.size(), seg.width);
-      for (size_t i = 0; i < n; ++i) out[i] = char(coll.Weight(uint8_t(FoldChar(t[i], seg.fold))));
-      if (n < seg.width) std::memset(out + n, coll.Weight(uint8_t(' ')), seg.width - n);
+      const size_t n = v.IsNull() ? 0 : std::min(t.size(), seg.width);
+      const uint8_t* w = seg.weights.data();
+      for (size_t i = 0; i < n; ++i) out[i] = char(w[uint8_t(t[i])]);
+      if (n < seg.width) std::memset(out + n, w[uint8_t(' ')], seg.width - n);
       continue;
     }
     seg.node->Eval(record, &s);

@@ -24,8 +24,10 @@ class FieldNode : public Node {
  public:
   FieldNode(size_t index, VType type, size_t width) : Node(type, width), index_(index) {}
   void Eval(const RecordView& record, Scratch* out) const override {
-    Value v = record.Get(index_);
+    thread_local Value v;  // its text buffer is reused from record to record
+    record.GetInto(index_, &v);
     out->null = v.IsNull();
+    if (out->null) v.text.clear();
     switch (type()) {
       case VType::kText:  // copied into out's buffer, which is reused from key to key
         out->text.assign(v.text, 0, std::min(v.text.size(), width()));

@@ -1,5 +1,7 @@
 #include "dbengine/table/table_file.h"
 
+#include <algorithm>
+
 #include "dbengine/table/field_spec.h"
 
 namespace inxbld::dbengine {
@@ -257,17 +259,68 @@ EngineStatus TableFile::Sync() {
   return s.ok() ? EngineStatus::Ok() : FromPlatform(s, "Syncing " + path_);
 }
 
+namespace {
+
+// One record of a scan, straight from the scan's read buffer: fields are decoded when asked
+// for. Valid during one visit.
+class ScannedRecord : public RecordView {
+ public:
+  explicit ScannedRecord(const TableHeader* header) : header_(header) {}
+  void Point(const char* bytes) { bytes_ = bytes; }
+  const std::vector<FieldDef>& Fields() const override { return header_->fields; }
+  Value Get(size_t field) const override {
+    Value v;
+    DecodeField(*header_, field, bytes_, &v);
+    return v;
+  }
+  void GetInto(size_t field, Value* out) const override {
+    DecodeField(*header_, field, bytes_, out);
+  }
+
+ private:
+  const TableHeader* header_;
+  const char* bytes_ = nullptr;
+};
+
+constexpr size_t kScanChunk = 1u << 20;  // bytes of records read at once by a scan
+
+}  // namespace
+
 EngineStatus TableFile::ForEach(
     const std::function<EngineStatus(uint32_t, const RecordView&)>& visit) {
-  std::vector<Value> values;
-  bool deleted = false;
-  for (uint32_t n = 1; n <= header_.record_count; ++n) {
-    EngineStatus e = Read(n, &values, &deleted);
-    if (!e.ok()) return e;
-    if (deleted) continue;
-    RecordValues view(&header_.fields, values);
-    e = visit(n, view);
-    if (!e.ok()) return e;
+  // Records are read a large chunk at a time and checked one by one (as Read checks them);
+  // a record marked deleted within an open change is taken from the change.
+  const uint32_t count = header_.record_count;
+  const size_t length = header_.record_length;
+  const size_t per_chunk = std::max<size_t>(1, kScanChunk / length);
+  std::unique_ptr<char[]> chunk(new char[std::min<size_t>(per_chunk, count) * length + 1]);
+  ScannedRecord view(&header_);
+  for (uint64_t first = 1; first <= count;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(per_chunk, count - first + 1));
+    size_t got = 0;
+    platform::Status ps =
+        file_->Read(RecordOffset(static_cast<uint32_t>(first)), n * length, chunk.get(), &got);
+    if (!ps.ok()) return FromPlatform(ps, "Reading " + path_);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t recno = static_cast<uint32_t>(first + i);
+      const char* bytes = chunk.get() + i * length;
+      size_t size = std::min(length, got > i * length ? got - i * length : 0);
+      if (change_ && !change_->marks.empty()) {
+        const auto marked = change_->marks.find(recno);
+        if (marked != change_->marks.end()) {
+          bytes = marked->second.data();
+          size = marked->second.size();
+        }
+      }
+      bool deleted = false;
+      EngineStatus e = CheckRecord(path_, header_, recno, bytes, size, &deleted);
+      if (!e.ok()) return e;
+      if (deleted) continue;
+      view.Point(bytes);
+      e = visit(recno, view);
+      if (!e.ok()) return e;
+    }
+    first += n;
   }
   return EngineStatus::Ok();
 }

@@ -52,6 +52,7 @@ class RecordValues : public RecordView {
       : fields_(fields), values_(std::move(values)) {}
   const std::vector<FieldDef>& Fields() const override { return *fields_; }
   Value Get(size_t field) const override { return values_[field]; }
+  void GetInto(size_t field, Value* out) const override { *out = values_[field]; }
   const std::vector<Value>& values() const { return values_; }
 
  private:

@@ -182,50 +182,84 @@ std::string EncodeRecord(const TableHeader& h, bool deleted, const std::vector<V
   return r;
 }
 
+EngineStatus CheckRecord(const std::string& file, const TableHeader& h, uint32_t recno,
+                         const char* r, size_t size, bool* deleted) {
+  auto corrupt = [&](const std::string& what) {
+    return Corrupt(file, "record " + std::to_string(recno), what);
+  };
+  if (size != h.record_length) return corrupt("file too short");
+  if (kChecksumsEnforced) {
+    uint32_t stored;
+    const auto* p = reinterpret_cast<const uint8_t*>(r + h.record_length - 4);
+    stored = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    if (Crc32(r, h.record_length - 4) != stored) return corrupt("checksum mismatch");
+  }
+  if (r[0] != kLiveMark && r[0] != kDeletedMark) return corrupt("bad record mark");
+  *deleted = r[0] == kDeletedMark;
+  for (size_t i = 0; i < h.fields.size(); ++i) {
+    const char flag = r[h.offsets[i]];
+    if (flag == 1) continue;
+    if (flag != 0) return corrupt("bad null flag of field " + h.fields[i].name);
+    if (h.fields[i].type == FieldType::kLogical) {
+      const char c = r[h.offsets[i] + 1];
+      if (c != 'T' && c != 'F') return corrupt("bad logical in " + h.fields[i].name);
+    }
+  }
+  return EngineStatus::Ok();
+}
+
+void DecodeField(const TableHeader& h, size_t field, const char* r, Value* out) {
+  const FieldDef& f = h.fields[field];
+  const size_t at = h.offsets[field];
+  if (r[at] == 1) {
+    out->kind = Value::Kind::kNull;
+    out->text.clear();
+    return;
+  }
+  const char* data = r + at + 1;
+  auto get32 = [](const char* p) {
+    return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
+           uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
+  };
+  switch (f.type) {
+    case FieldType::kCharacter:
+    case FieldType::kCiCharacter: {
+      size_t n = f.length;
+      while (n > 0 && data[n - 1] == ' ') --n;
+      out->kind = Value::Kind::kText;
+      out->text.assign(data, n);
+      return;
+    }
+    case FieldType::kInteger:
+      out->kind = Value::Kind::kNumber;
+      out->number = double(int32_t(get32(data)));
+      break;
+    case FieldType::kNumeric: {
+      const uint64_t bits = uint64_t(get32(data)) | uint64_t(get32(data + 4)) << 32;
+      out->kind = Value::Kind::kNumber;
+      std::memcpy(&out->number, &bits, 8);
+      break;
+    }
+    case FieldType::kDate:
+      out->kind = Value::Kind::kDate;
+      out->julian = int32_t(get32(data));
+      break;
+    case FieldType::kLogical:
+      out->kind = Value::Kind::kLogical;
+      out->logical = *data == 'T';
+      break;
+  }
+  out->text.clear();
+}
+
 EngineStatus DecodeRecord(const std::string& file, const TableHeader& h, uint32_t recno,
                           const std::string& r, bool* deleted, std::vector<Value>* values) {
-  const std::string where = "record " + std::to_string(recno);
-  if (r.size() != h.record_length) return Corrupt(file, where, "file too short");
-  if (kChecksumsEnforced && Crc32(r.data(), h.record_length - 4) != Get32(r, h.record_length - 4))
-    return Corrupt(file, where, "checksum mismatch");
-  if (r[0] != kLiveMark && r[0] != kDeletedMark) return Corrupt(file, where, "bad record mark");
-  *deleted = r[0] == kDeletedMark;
-  values->clear();
+  EngineStatus s = CheckRecord(file, h, recno, r.data(), r.size(), deleted);
+  if (!s.ok()) return s;
+  values->resize(h.fields.size());
   for (size_t i = 0; i < h.fields.size(); ++i) {
-    const FieldDef& f = h.fields[i];
-    const size_t at = h.offsets[i];
-    if (r[at] == 1) {
-      values->push_back(Value::Null());
-      continue;
-    }
-    if (r[at] != 0) return Corrupt(file, where, "bad null flag of field " + f.name);
-    const char* data = r.data() + at + 1;
-    switch (f.type) {
-      case FieldType::kCharacter:
-      case FieldType::kCiCharacter: {
-        size_t n = f.length;
-        while (n > 0 && data[n - 1] == ' ') --n;
-        values->push_back(Value::Text(std::string(data, n)));
-        break;
-      }
-      case FieldType::kInteger:
-        values->push_back(Value::Number(double(int32_t(Get32(r, at + 1)))));
-        break;
-      case FieldType::kNumeric: {
-        const uint64_t bits = uint64_t(Get32(r, at + 1)) | uint64_t(Get32(r, at + 5)) << 32;
-        double d;
-        std::memcpy(&d, &bits, 8);
-        values->push_back(Value::Number(d));
-        break;
-      }
-      case FieldType::kDate:
-        values->push_back(Value::Date(int32_t(Get32(r, at + 1))));
-        break;
-      case FieldType::kLogical:
-        if (*data != 'T' && *data != 'F') return Corrupt(file, where, "bad logical in " + f.name);
-        values->push_back(Value::Logical(*data == 'T'));
-        break;
-    }
+    (*values)[i] = Value();
+    DecodeField(h, i, r.data(), &(*values)[i]);
   }
   return EngineStatus::Ok();
 }

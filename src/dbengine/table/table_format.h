@@ -83,4 +83,13 @@ std::string EncodeRecord(const TableHeader& header, bool deleted, const std::vec
 EngineStatus DecodeRecord(const std::string& file, const TableHeader& header, uint32_t recno,
                           const std::string& bytes, bool* deleted, std::vector<Value>* values);
 
+// Checks record recno's size bytes without decoding them: length, checksum, mark, every null
+// flag and logical value; the same checks and errors as DecodeRecord. *deleted tells the mark.
+EngineStatus CheckRecord(const std::string& file, const TableHeader& header, uint32_t recno,
+                         const char* bytes, size_t size, bool* deleted);
+
+// The value of field of a record that passed CheckRecord, written into *out (whose text
+// buffer is reused, so decoding field after field allocates nothing once it is large enough).
+void DecodeField(const TableHeader& header, size_t field, const char* record, Value* out);
+
 }  // namespace inxbld::dbengine
