@@ -34,5 +34,7 @@ inline constexpr uint32_t kUnknownIndex = 5132;        // no order of that name 
 inline constexpr uint32_t kEngineVersion6316 = 6316;   // test setting only (see errors doc)
 inline constexpr uint32_t kEngineVersion6633 = 6633;   // test setting only (see errors doc)
 inline constexpr uint32_t kSqlParseError = 7209;       // a statement text could not be parsed
+inline constexpr uint32_t kEncryptionNotEnabled = 5210;  // encrypted table, no password given
+inline constexpr uint32_t kWrongPassword = 5211;          // the password does not open the table
 
 }  // namespace inxbld::dbengine::code

@@ -158,7 +158,8 @@ IxResult Impl_IxVerifyTable(IxHandle table, char* report, uint32_t* length, uint
     s = t->table->Verify(&found);
     // The full-text check reads the table through a handle of its own: possible unless this
     // handle holds the table exclusively (dbtool verify opens it shared).
-    if (s.ok() && !(t->open_options & IX_OPEN_EXCLUSIVE))
+    // An encrypted table has no full-text indexes: statements cannot open it to make any.
+    if (s.ok() && !(t->open_options & IX_OPEN_EXCLUSIVE) && !t->table->Encrypted())
       s = sql::VerifyFullText(e.env(), t->table->File().Path(), t->table->options().collation,
                               &found);
     if (!s.ok()) return s;

@@ -1,6 +1,7 @@
 // Connections, encryption flags, statements, handle kinds and table creation.
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
+#include "dbengine/crypto/secret.h"
 
 namespace inxbld::dbengine::api {
 
@@ -27,13 +28,15 @@ IxResult Impl_AdsGetConnectionType(IxHandle connection, uint16_t* type) {
   });
 }
 
-// Tables of this version are never encrypted: the flags read 0, enabling and disabling
-// encryption has nothing to do (5068).
+// Encryption of an open table. An encrypted table opens locked; AdsEnableEncryption with its
+// password opens its records and orders on this handle and puts the cursor on the first
+// record, AdsDisableEncryption locks it again. Enabling a table that is not encrypted, or one
+// already enabled, and disabling one not enabled, have nothing to do (5068).
 IxResult Impl_AdsIsTableEncrypted(IxHandle table, uint16_t* encrypted) {
   return Call([&](LocalEngine& e) {
     TableObject* t;
     EngineStatus s = e.GetTable(table, &t);
-    return s.ok() ? Put<uint16_t>(0, encrypted, "encrypted") : s;
+    return s.ok() ? Put<uint16_t>(t->table->Encrypted() ? 1 : 0, encrypted, "encrypted") : s;
   });
 }
 
@@ -41,18 +44,20 @@ IxResult Impl_AdsIsEncryptionEnabled(IxHandle table, uint16_t* enabled) {
   return Call([&](LocalEngine& e) {
     TableObject* t;
     EngineStatus s = e.GetTable(table, &t);
-    return s.ok() ? Put<uint16_t>(0, enabled, "enabled") : s;
+    const bool on = s.ok() && t->table->Encrypted() && !t->table->Locked();
+    return s.ok() ? Put<uint16_t>(on ? 1 : 0, enabled, "enabled") : s;
   });
 }
 
 IxResult Impl_AdsEnableEncryption(IxHandle table, const char* password) {
-  (void)password;
   return Call([&](LocalEngine& e) {
     TableObject* t;
     EngineStatus s = e.GetTable(table, &t);
     if (!s.ok()) return s;
-    return EngineStatus::Error(code::kNothingToDo,
-                               "The table is not encrypted; there is nothing to enable.");
+    std::string secret = password ? password : "";
+    s = t->table->EnableEncryption(secret);
+    crypto::Wipe(&secret);
+    return s.ok() ? t->cursor->GotoTop() : s;
   });
 }
 
@@ -61,8 +66,8 @@ IxResult Impl_AdsDisableEncryption(IxHandle table) {
     TableObject* t;
     EngineStatus s = e.GetTable(table, &t);
     if (!s.ok()) return s;
-    return EngineStatus::Error(code::kNothingToDo,
-                               "Encryption is not enabled; there is nothing to disable.");
+    s = t->table->DisableEncryption();
+    return s.ok() ? t->cursor->GotoTop() : s;
   });
 }
 

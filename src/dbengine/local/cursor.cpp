@@ -46,6 +46,8 @@ EngineStatus TableCursor::Find(uint32_t from, int step, uint32_t* found) {
 }
 
 EngineStatus TableCursor::GotoTop() {
+  // A locked (encrypted) table can be positioned, with no record to be on; reading says why.
+  if (table_->Locked()) return Park();
   EngineStatus s = table_->Refresh();
   uint32_t first = 0;
   if (s.ok()) s = Find(1, +1, &first);
@@ -56,6 +58,7 @@ EngineStatus TableCursor::GotoTop() {
 }
 
 EngineStatus TableCursor::Skip(int32_t rows) {
+  if (table_->Locked()) return Park();
   EngineStatus s = table_->Refresh();
   if (!s.ok()) return s;
   if (rows == 0) return EngineStatus::Ok();
@@ -92,6 +95,7 @@ EngineStatus TableCursor::Skip(int32_t rows) {
 }
 
 EngineStatus TableCursor::IsVisible(bool* visible) {
+  if (table_->Locked()) return table_->Refresh();
   if (eof_ || recno_ == 0 || recno_ > table_->File().RecordCount())
     return EngineStatus::Error(code::kNothingToDo, "There is no current record.");
   std::vector<Value> values;
@@ -99,10 +103,17 @@ EngineStatus TableCursor::IsVisible(bool* visible) {
 }
 
 EngineStatus TableCursor::Current(std::vector<Value>* values) {
+  if (table_->Locked()) return table_->Refresh();
   if (eof_ || recno_ == 0 || recno_ > table_->File().RecordCount())
     return EngineStatus::Error(code::kNoCurrentRecord, "There is no current record (end of table).");
   bool deleted = false;
   return table_->File().Read(recno_, values, &deleted);
+}
+
+EngineStatus TableCursor::Park() {
+  recno_ = 0;
+  bof_ = eof_ = true;
+  return EngineStatus::Ok();
 }
 
 EngineStatus TableCursor::CountVisible(uint32_t* count) {

@@ -51,6 +51,8 @@ class TableCursor {
   // Finds the nearest visible record from `from` in direction step (+1/-1); 0 when none.
   EngineStatus Find(uint32_t from, int step, uint32_t* found);
   EngineStatus Visible(uint32_t recno, bool* visible, std::vector<Value>* values);
+  // At BOF and EOF with no current record (a locked table's only position).
+  EngineStatus Park();
 
   Table* table_;
   std::unique_ptr<expr::FilterExpression> filter_;

@@ -182,6 +182,9 @@ EngineStatus FolderTarget::OpenTable(const std::string& name, TableUse use, bool
   std::unique_ptr<Table> table;
   EngineStatus s = Table::Open(env_, path, options, &table);
   if (!s.ok()) return s;
+  if (table->Encrypted())  // a statement has no password to give
+    return EngineStatus::Error(code::kEncryptionNotEnabled,
+                               "Table " + path + " is encrypted; statements cannot open it.");
   std::vector<fulltext::NamedIndex> fulltext;
   if (!(s = fulltext::LoadStore(env_, path, collation_, &fulltext)).ok()) return s;
   *out = std::make_unique<FolderTableAccess>(env_, path, options, std::move(table), std::move(fulltext));

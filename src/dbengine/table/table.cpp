@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "dbengine/table/table_encryption.h"
+
 #include "dbengine/table/change_journal.h"
 
 namespace inxbld::dbengine {
@@ -30,10 +32,20 @@ EngineStatus Table::Open(platform::Env* env, const std::string& path, const Opti
   std::unique_ptr<Table> t(new Table());
   t->env_ = env;
   t->options_ = options;
-  EngineStatus s = TableFile::Open(env, path, ShareOf(options), options.read_only, &t->file_);
-  if (!s.ok()) return s;
   t->index_path_ = IndexPathFor(path);
   t->journal_path_ = JournalPathFor(path);
+  EngineStatus s = TableFile::Open(env, path, ShareOf(options), options.read_only, &t->file_);
+  if (s.code() == code::kCorruptFile) {
+    // Not a plain table; perhaps an encrypted one, which opens locked.
+    bool encrypted = false;
+    EngineStatus e = t->OpenEncrypted(path, &encrypted);
+    if (encrypted && !e.ok()) return e;
+    if (encrypted) {
+      *out = std::move(t);
+      return EngineStatus::Ok();
+    }
+  }
+  if (!s.ok()) return s;
   s = t->RecoverAtOpen();
   if (s.ok()) s = t->OpenIndexIfPresent();
   if (!s.ok()) return s;
@@ -51,7 +63,7 @@ EngineStatus Table::OpenIndexIfPresent() {
       options_.read_only ? platform::AccessMode::kRead : platform::AccessMode::kReadWrite,
       ShareOf(options_), platform::Disposition::kOpenExisting, &f);
   if (!ps.ok()) return FromPlatform(ps, "Opening index file " + index_path_);
-  return index::IndexFile::Open(env_, std::move(f), Fields(), options_.collation, &index_);
+  return AttachIndex(std::move(f), /*fresh=*/false);
 }
 
 std::vector<index::OrderInfo> Table::Orders() const {
@@ -59,6 +71,7 @@ std::vector<index::OrderInfo> Table::Orders() const {
 }
 
 EngineStatus Table::Refresh() {
+  if (Locked()) return NotEnabled();
   EngineStatus s = file_->Refresh();
   if (!s.ok()) return s;
   // Another handle may have created the index file since this one opened the table; its
@@ -68,6 +81,7 @@ EngineStatus Table::Refresh() {
 
 EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expression,
                                 uint32_t options, uint32_t page_size) {
+  if (Locked()) return NotEnabled();
   if (InBatch()) {
     EngineStatus c = CommitBatch();
     if (!c.ok()) return c;
@@ -88,19 +102,21 @@ EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expre
         env_->OpenFile(index_path_, platform::AccessMode::kReadWrite, ShareOf(options_),
                        platform::Disposition::kCreateNew, &f);
     if (!ps.ok()) return FromPlatform(ps, "Creating index file " + index_path_);
-    s = index::IndexFile::Create(env_, std::move(f), Fields(), options_.collation, &index_);
+    s = AttachIndex(std::move(f), /*fresh=*/true);
     fresh = true;
   }
   if (s.ok()) s = index_->CreateOrder(tag, expression, options, page_size, *file_,
                                       options_.sort_budget);
   if (!s.ok() && fresh) {
     index_.reset();
+    if (encryption_) encryption_->raw_index.reset();
     env_->DeleteFile(index_path_);
   }
   return s;
 }
 
 EngineStatus Table::Reindex(uint32_t page_size) {
+  if (Locked()) return NotEnabled();
   if (InBatch()) {
     EngineStatus c = CommitBatch();
     if (!c.ok()) return c;
@@ -140,6 +156,7 @@ EngineStatus Table::Delete(uint32_t recno) {
 }
 
 EngineStatus Table::Verify(std::vector<std::string>* problems) {
+  if (Locked()) return NotEnabled();
   // A writable handle waits for a change in progress elsewhere, so that it never sees an
   // order ahead of the records; a read-only one cannot take the lock and checks as it finds.
   if (InBatch()) {

@@ -13,6 +13,14 @@
 //  * A failed order creation leaves the index file as it was (a freshly created, still empty
 //    index file is removed again).
 //
+//  * An encrypted table (docs/dbengine-encryption.md) opens locked: its table and index files
+//    are held with the table's share mode and its fields are known, but records, orders and
+//    changes answer engine error 5210 until EnableEncryption is given the right password
+//    (a wrong one: 5211, the table stays locked). While enabled, every byte the table writes,
+//    index files and temporary sort files included, goes to disk encrypted. DisableEncryption
+//    locks it again and forgets the key; the files stay held. A plain table carries none of
+//    this and costs nothing extra.
+//
 //  * Every change (Append, Delete, CreateOrder, Reindex) holds the table file's update lock
 //    from before it re-reads the record count and the index directory until the record, the
 //    header and every order are written, so shared handles in several processes change the
@@ -97,6 +105,17 @@ class Table {
   // Checks every order against the records; one line per problem.
   EngineStatus Verify(std::vector<std::string>* problems);
 
+  // Encryption. Encrypted(): the table files are encrypted (whether enabled or not).
+  // Locked(): encrypted and not enabled on this handle.
+  bool Encrypted() const { return encryption_ != nullptr; }
+  bool Locked() const;
+  // Derives the key from password with the cost stored in the file and opens the records and
+  // orders. 5068 when the table is not encrypted or encryption is already enabled; 5211 for a
+  // wrong password; 5050 for damaged key headers. On failure the table stays locked.
+  EngineStatus EnableEncryption(const std::string& password);
+  // Locks the table again and wipes the key. 5068 when encryption is not enabled.
+  EngineStatus DisableEncryption();
+
  private:
   Table() = default;
   // Opens the index file when it exists (found without regard to letter case).
@@ -118,9 +137,22 @@ class Table {
   // ends a batch).
   EngineStatus AfterFailedStep(const EngineStatus& failure);
 
+  struct Encryption;
+  // The table file turned out not to be a plain table: when it is an encrypted one, holds its
+  // files and opens it locked (*encrypted true); otherwise *encrypted is false.
+  EngineStatus OpenEncrypted(const std::string& path, bool* encrypted);
+  // file_ as a locked table: the clear field definitions without records.
+  EngineStatus OpenLockedView();
+  // Opens or creates (fresh) the index file over raw, encrypted when the table is.
+  EngineStatus AttachIndex(std::unique_ptr<platform::File> raw, bool fresh);
+  // The Env for the index file's own files: encrypting while the table is encrypted.
+  platform::Env* IndexEnv();
+  EngineStatus NotEnabled() const;
+
   platform::Env* env_ = nullptr;
   Options options_;
   std::string index_path_;
+  std::unique_ptr<Encryption> encryption_;  // null for a plain table; outlives file_, index_
   std::string journal_path_;
   std::unique_ptr<TableFile> file_;
   std::unique_ptr<index::IndexFile> index_;

@@ -35,13 +35,13 @@ EngineStatus Table::RecoverLeftChange() {
   if (!env_->FileExists(journal_path_)) return EngineStatus::Ok();
   bool complete = false;
   JournalContents journal;
-  EngineStatus s = ReadJournal(env_, journal_path_, &complete, &journal);
+  EngineStatus s = ReadJournal(IndexEnv(), journal_path_, &complete, &journal);
   if (!s.ok()) return s;
   if (complete) {
     s = ApplyJournal(journal);
     if (!s.ok()) return s;
   }
-  return RemoveJournal(env_, journal_path_);
+  return RemoveJournal(IndexEnv(), journal_path_);
 }
 
 EngineStatus Table::ApplyJournal(const JournalContents& j) {
@@ -156,10 +156,10 @@ EngineStatus Table::FinishChange() {
     j.index_id = index_->FileId();
     s = index_->ChangeOriginals(&j.index, &j.index_size);
   }
-  if (s.ok()) s = WriteJournal(env_, journal_path_, j);
+  if (s.ok()) s = WriteJournal(IndexEnv(), journal_path_, j);
   if (!s.ok()) {
     DropChange();
-    RemoveJournal(env_, journal_path_);  // it covers nothing yet; a leftover is harmless
+    RemoveJournal(IndexEnv(), journal_path_);  // it covers nothing yet; a leftover is harmless
     return s;
   }
   s = index_changes ? index_->WriteChange() : EngineStatus::Ok();
@@ -170,11 +170,11 @@ EngineStatus Table::FinishChange() {
   }
   if (!s.ok()) {
     // Undo at once; if that fails too, the journal stays for the next holder of the lock.
-    if (ApplyJournal(j).ok()) RemoveJournal(env_, journal_path_);
+    if (ApplyJournal(j).ok()) RemoveJournal(IndexEnv(), journal_path_);
     if (index_) index_->Refresh();
     return s;
   }
-  return RemoveJournal(env_, journal_path_);
+  return RemoveJournal(IndexEnv(), journal_path_);
 }
 
 EngineStatus Table::BeginBatch() {
