@@ -18,6 +18,9 @@ int IndexCommand(const std::string& table, const std::string& name, const std::s
 int VerifyCommand(const std::string& table);
 // Runs one statement on the tables of folder; prints its rows (CSV or JSON) or its count.
 int SqlCommand(const std::string& folder, const std::string& text, bool json);
+// encrypt (to_encrypted) or decrypt TABLE and its index file in place with password.
+int ConvertCommand(platform::Env& env, const std::string& table, bool to_encrypted,
+                   const std::string& password);
 int HoldCommand(platform::Env& env, const std::string& table, bool exclusive, uint32_t seconds);
 
 }  // namespace inxbld::tools

@@ -8,6 +8,10 @@
 //   hold TABLE [--exclusive] SECONDS    prints "holding" once open
 //   sql FOLDER "STATEMENT" [--json]     result set as CSV (or JSON), else "N rows affected"
 //                                       or "done" for a statement without a count
+//   encrypt TABLE / decrypt TABLE       converts table and index file in place; password on
+//                                       standard input (one line)
+// --password-stdin (before or after the command) reads the password of an encrypted table
+// from standard input and enables encryption on the opened table.
 // Engine errors print "error CODE: text" and exit 2; usage errors exit 2 as well.
 #include <CLI/CLI.hpp>
 
@@ -20,6 +24,9 @@ int main(int argc, char** argv) {
   using namespace inxbld::tools;
   CLI::App app{"dbtool: create, fill, inspect, index, check and hold engine tables"};
   app.require_subcommand(1);
+  bool password_stdin = false;
+  app.add_flag("--password-stdin", password_stdin,
+               "Read the password of an encrypted table from standard input (one line)");
   std::string table, fields, csv, name, expression, folder, statement;
   bool json = false, unique = false, descending = false, exclusive = false;
   uint32_t page_size = 0, seconds = 0;
@@ -52,6 +59,10 @@ int main(int argc, char** argv) {
   sql->add_option("FOLDER", folder)->required();
   sql->add_option("STATEMENT", statement)->required();
   sql->add_flag("--json", json);
+  CLI::App* encrypt = app.add_subcommand("encrypt", "Encrypt a table and its index file in place");
+  encrypt->add_option("TABLE", table)->required();
+  CLI::App* decrypt = app.add_subcommand("decrypt", "Decrypt a table and its index file in place");
+  decrypt->add_option("TABLE", table)->required();
 
   try {
     app.parse(argc, argv);
@@ -61,6 +72,8 @@ int main(int argc, char** argv) {
   }
   inxbld::platform::Env& env = *inxbld::platform::Env::Default();
   try {
+    if (*encrypt || *decrypt) return ConvertCommand(env, table, bool(*encrypt), ReadPassword());
+    if (password_stdin) SetTablePassword(ReadPassword());
     if (*create) return CreateCommand(table, fields);
     if (*import) return ImportCommand(env, table, csv);
     if (*rows) return RowsCommand(table);

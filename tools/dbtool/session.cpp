@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <cstdio>
+
 namespace inxbld::tools {
 
 void Check(IxResult result) {
@@ -9,6 +11,25 @@ void Check(IxResult result) {
   uint16_t length = sizeof text;
   AdsGetLastError(&code, text, &length);
   throw ToolError(code ? code : result, text);
+}
+
+namespace {
+std::optional<std::string>& ThePassword() {
+  static std::optional<std::string> password;
+  return password;
+}
+}  // namespace
+
+void SetTablePassword(std::string password) { ThePassword() = std::move(password); }
+
+std::string ReadPassword() {
+  std::string line;
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') line.push_back(char(c));
+  if (c == EOF && line.empty())
+    throw ToolError(0, "no password on standard input (one line expected)");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 std::string TypeLetter(uint16_t type) {
@@ -52,6 +73,9 @@ void Session::Open(bool exclusive) {
   Check(AdsOpenTable90(connection_, name_.c_str(), nullptr, IX_TABLE_TYPE_FREE,
                        IX_CHARACTER_ANSI, IX_LOCKING_PROPRIETARY, 2,
                        exclusive ? IX_OPEN_EXCLUSIVE : 0u, nullptr, &table_));
+  uint16_t encrypted = 0;
+  if (ThePassword() && AdsIsTableEncrypted(table_, &encrypted) == 0 && encrypted)
+    Check(AdsEnableEncryption(table_, ThePassword()->c_str()));
 }
 
 std::vector<FieldInfo> Session::Fields() const {
@@ -148,6 +172,8 @@ std::vector<std::vector<std::optional<std::string>>> Session::Records() const {
   for (;;) {
     uint16_t eof = 0;
     Check(AdsAtEOF(table_, &eof));
+    // An empty table, or a locked (encrypted) one, whose count tells which.
+    if (eof && records.empty()) RecordCount();
     if (eof) break;
     std::vector<std::optional<std::string>> record;
     for (const FieldInfo& f : fields) {

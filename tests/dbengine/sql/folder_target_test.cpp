@@ -194,10 +194,9 @@ TEST_F(FolderTargetTest, DeletionStoppedAtAnyWriteLeavesATableThatOpensAndSearch
   });
 }
 
-// Known defect of the table layer, kept runnable (--gtest_also_run_disabled_tests): a stop
-// inside Table::Delete leaves orders that lack the keys of a record that is still live, or
-// whose directory count disagrees with the tree. Enable once deletion is crash-consistent.
-TEST_F(FolderTargetTest, DISABLED_DeletionStoppedAtAnyWriteLeavesOrdersThatVerify) {
+// Each deletion is all or nothing (the table's rollback journal): a stop inside it leaves
+// orders that hold exactly the keys of the live records.
+TEST_F(FolderTargetTest, DeletionStoppedAtAnyWriteLeavesOrdersThatVerify) {
   ForEachStoppingPoint(dir_.path(), coll_, [&](int n, const std::string& copy) {
     Table::Options o;
     o.collation = coll_;
