@@ -74,8 +74,8 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
 
 void KeyExpression::Evaluate(const RecordView& record, char* key) const {
   const collation::Collation& coll = *collation_;
-  thread_local Scratch s;  // its buffer is reused from key to key
-  thread_local Value v;    // so is this one's
+  thread_local Scratch s;  // its buffers are reused from key to key
+  Value& v = s.field;
   for (const Segment& seg : segments_) {
     char* out = key + seg.offset;
     if (seg.direct_field >= 0) {

@@ -24,7 +24,7 @@ class FieldNode : public Node {
  public:
   FieldNode(size_t index, VType type, size_t width) : Node(type, width), index_(index) {}
   void Eval(const RecordView& record, Scratch* out) const override {
-    thread_local Value v;  // its text buffer is reused from record to record
+    Value& v = out->field;  // its text buffer is reused from record to record
     record.GetInto(index_, &v);
     out->null = v.IsNull();
     if (out->null) v.text.clear();

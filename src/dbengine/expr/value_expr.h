@@ -28,6 +28,7 @@ struct Scratch {
   double number = 0;
   int32_t julian = 0;
   bool logical = false;
+  Value field;  // a field's value as the record gives it, kept for its text buffer
 };
 
 enum class Fold { kNone, kUpper, kLower };
