@@ -4,8 +4,10 @@
 #   bench/index_build.sh [N]                      (default N = 1,000,000)
 #
 # 1. bench/gen_records.py writes N deterministic records as CSV (kept in $WORK/csv for reruns).
-# 2. The records are loaded into one of our tables (dbtool create + import) and into a SQLite
-#    table (sqlite3 .import); both loads are timed apart, they are not the benchmark.
+# 2. The records are loaded into one of our tables (dbtool create, then bench/load_table.py
+#    writes the records into the file; LOADER=import uses dbtool import instead, which syncs
+#    every appended record and takes hours at these sizes) and into a SQLite table (sqlite3
+#    .import); both loads are timed apart, they are not the benchmark.
 # 3. Timed: the five orders (a 12-character key, a two-field compound, UPPER of a name, a
 #    descending date, an integer) built by our engine (bench/index_bench: five creations, then
 #    one rebuild of all five), and the same five indexes created (then REINDEXed) by sqlite3.
@@ -14,11 +16,14 @@
 # files in $WORK/engine), SQLite PRAGMA cache_size=-$BUDGET_KB (the same KiB).
 # Durability: our engine syncs the index file at every build's commit (fsync, twice);
 # SQLite runs with its defaults journal_mode=DELETE, synchronous=FULL (fsync at commit).
+# Threads: our engine sorts on one helper thread beside the scan; SQLite gets the same,
+# PRAGMA threads=$SQLITE_THREADS (default 1: one helper thread for its sorter).
 #
 # Environment: BUDGET_KB (default 16384), WORK (default /tmp/inxbld-bench-N), BIN (folder of
 # dbtool, index_bench and the engine files; default build-bench/bin), SQLITE=0 to skip SQLite
 # (the memory run), REINDEX=0 to skip the rebuild steps, REPEAT rounds of the timed builds
-# (default 3; medians and their ratios are printed at the end).
+# (default 3; medians and their ratios are printed at the end), LOADER (load_table or import),
+# SQLITE_THREADS (default 1).
 # Build first: cmake -S . -B build-bench -G Ninja -DINXBLD_BUILD_BENCH=ON
 #              cmake --build build-bench --target dbtool index_bench inxbld_engine_client
 set -euo pipefail
@@ -31,6 +36,8 @@ bin=${BIN:-$root/build-bench/bin}
 run_sqlite=${SQLITE:-1}
 run_reindex=${REINDEX:-1}
 repeat=${REPEAT:-3}
+loader=${LOADER:-load_table}
+sqlite_threads=${SQLITE_THREADS:-1}
 fields='CODE:C:12,NAME:C:30,CITY:C:20,BORN:D,AMOUNT:I'
 mkdir -p "$work"
 
@@ -50,6 +57,8 @@ timed() {
 }
 
 echo "# N=$n budget=${budget_kb}KiB work=$work $(date -u '+%F %T') load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# durability: ours fsyncs the index file twice per build; sqlite synchronous=FULL, journal_mode=DELETE"
+echo "# threads: ours scan + 1 sort helper; sqlite PRAGMA threads=$sqlite_threads; sqlite cache_size=-${budget_kb} (KiB)"
 if [[ ! -f "$work/csv/.complete-$n" ]]; then
   rm -rf "$work/csv"
   timed generate python3 "$here/gen_records.py" "$n" "$work/csv"
@@ -67,7 +76,11 @@ table=$work/ours/bench.ADT
 cat > "$work/load_ours.sh" <<LOAD
 set -euo pipefail
 "$bin/dbtool" create "$table" --fields "$fields" >/dev/null
-for part in "$work"/csv/part-*.csv; do "$bin/dbtool" import "$table" "\$part" >/dev/null; done
+if [[ $loader == import ]]; then
+  for part in "$work"/csv/part-*.csv; do "$bin/dbtool" import "$table" "\$part" >/dev/null; done
+else
+  python3 "$here/load_table.py" "$table" "$work"/csv/part-*.csv >/dev/null
+fi
 LOAD
 timed load_ours bash "$work/load_ours.sh"
 
@@ -85,7 +98,7 @@ fi
 
 # The timed builds, REPEAT rounds, ours and SQLite alternating so that both see the same
 # background load; each round starts without indexes (index file deleted, indexes dropped).
-pragmas="PRAGMA cache_size=-$budget_kb; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE;"
+pragmas="PRAGMA cache_size=-$budget_kb; PRAGMA synchronous=FULL; PRAGMA journal_mode=DELETE; PRAGMA threads=$sqlite_threads;"
 cat > "$work/sqlite_create.sql" <<SQL
 $pragmas
 CREATE UNIQUE INDEX i_code ON t(code);
