@@ -177,6 +177,8 @@ EngineStatus Table::EnableEncryption(const std::string& password) {
       s = AttachIndex(std::move(e.raw_index), /*fresh=*/false);
     }
   }
+  // What a plain table does at a writable open: finish a change a stopped process left.
+  if (s.ok()) s = RecoverAtOpen();
   if (!s.ok()) {
     index_.reset();
     e.key.reset();
