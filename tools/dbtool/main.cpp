@@ -8,6 +8,8 @@
 //   hold TABLE [--exclusive] SECONDS    prints "holding" once open
 //   sql FOLDER "STATEMENT" [--json]     result set as CSV (or JSON), else "N rows affected"
 //                                       or "done" for a statement without a count
+// --remote (before or after the command) runs it through the database server; --server
+// HOST:PORT names the server instead of the client's settings (and implies --remote).
 //   encrypt TABLE / decrypt TABLE       converts table and index file in place; password on
 //                                       standard input (one line)
 // --password-stdin (before or after the command) reads the password of an encrypted table
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
   using namespace inxbld::tools;
   CLI::App app{"dbtool: create, fill, inspect, index, check and hold engine tables"};
   app.require_subcommand(1);
+  app.fallthrough();
+  ConnectMode connect_mode;
+  app.add_flag("--remote", connect_mode.remote,
+               "Run the command through the database server (server type REMOTE)");
+  app.add_option("--server", connect_mode.server,
+                 "HOST:PORT of the database server (default: the client's settings)");
   bool password_stdin = false;
   app.add_flag("--password-stdin", password_stdin,
                "Read the password of an encrypted table from standard input (one line)");
@@ -71,6 +79,8 @@ int main(int argc, char** argv) {
     return rc == 0 ? 0 : 2;
   }
   inxbld::platform::Env& env = *inxbld::platform::Env::Default();
+  if (!connect_mode.server.empty()) connect_mode.remote = true;
+  SetConnectMode(connect_mode);
   try {
     if (*encrypt || *decrypt) return ConvertCommand(env, table, bool(*encrypt), ReadPassword());
     if (password_stdin) SetTablePassword(ReadPassword());

@@ -44,19 +44,39 @@ std::string TypeLetter(uint16_t type) {
   return "?";
 }
 
+namespace {
+
+ConnectMode& TheConnectMode() {
+  static ConnectMode mode;
+  return mode;
+}
+
+// The connect string for folder: locally, or through the database server with --remote.
+std::string ConnectString(const std::string& folder) {
+  const ConnectMode& mode = TheConnectMode();
+  std::string connect = "Data Source=" + folder + ";FIPS=False;ServerType=";
+  connect += mode.remote ? "REMOTE;" : "LOCAL;";
+  if (mode.remote && !mode.server.empty()) connect += "ServerAddress=" + mode.server + ";";
+  return connect;
+}
+
+}  // namespace
+
+void SetConnectMode(const ConnectMode& mode) { TheConnectMode() = mode; }
+
 Session::Session(const std::string& table_path) {
   const size_t slash = table_path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "." : table_path.substr(0, slash + 1);
   name_ = slash == std::string::npos ? table_path : table_path.substr(slash + 1);
   if (name_.empty()) throw ToolError(0, "TABLE names a folder, not a table file: " + table_path);
-  const std::string connect = "Data Source=" + folder + ";FIPS=False;ServerType=LOCAL;";
+  const std::string connect = ConnectString(folder);
   Check(AdsConnect101(connect.c_str(), nullptr, &connection_));
 }
 
 Session::Session(const Folder& folder) {
   std::string path = folder.path.empty() ? "." : folder.path;
   if (path.back() != '/' && path.back() != '\\') path += '/';
-  const std::string connect = "Data Source=" + path + ";FIPS=False;ServerType=LOCAL;";
+  const std::string connect = ConnectString(path);
   Check(AdsConnect101(connect.c_str(), nullptr, &connection_));
 }
 

@@ -37,6 +37,15 @@ struct OrderDescription {
   uint32_t options = 0, page_size = 0, keys = 0;
 };
 
+// How every Session of the process connects: locally (the default), or with remote through
+// the database server (server type REMOTE); server: "HOST:PORT" instead of the address in the
+// settings beside the client library.
+struct ConnectMode {
+  bool remote = false;
+  std::string server;
+};
+void SetConnectMode(const ConnectMode& mode);
+
 class Session {
  public:
   // Connects to the folder of table_path (the current folder when it names none).

@@ -203,7 +203,13 @@ std::string EncodeResponse(Op op, const Response& response) {
   const bool contents = response.result == 0 || response.result == kInsufficientBuffer;
   for (size_t i = 0; i < s.count; ++i) {
     if (!IsOut(s.kinds[i])) continue;
-    const Slot& slot = response.slots[i];
+    // A refusal before the call carries no out-parameters: they travel as absent.
+    static const Slot kAbsent = [] {
+      Slot a;
+      a.present = false;
+      return a;
+    }();
+    const Slot& slot = i < response.slots.size() ? response.slots[i] : kAbsent;
     switch (s.kinds[i]) {
       case ParamKind::kHandleOut:
       case ParamKind::kU32InOut:
@@ -215,9 +221,12 @@ std::string EncodeResponse(Op op, const Response& response) {
         if (slot.present) w.U16(uint16_t(slot.number));
         break;
       case ParamKind::kTextOut:
-      case ParamKind::kBytesOut:
         w.U8(contents && slot.sent);
         if (contents && slot.sent) w.Bytes(slot.bytes);
+        break;
+      case ParamKind::kBytesOut:  // the engine fills a byte buffer only when all of it fits
+        w.U8(response.result == 0 && slot.sent);
+        if (response.result == 0 && slot.sent) w.Bytes(slot.bytes);
         break;
       case ParamKind::kHandleArrayOut:
         w.U8(contents && slot.sent);

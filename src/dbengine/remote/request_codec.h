@@ -14,7 +14,8 @@
 // A response payload is
 //   u32 result, then for every out parameter in order:
 //     kHandleOut            u8 present, [u32]   kU16InOut / kU32InOut   u8 present, [u16/u32]
-//     kTextOut, kBytesOut   u8 sent, [bytes]    (sent only with result 0 or 5005)
+//     kTextOut              u8 sent, [bytes]    (sent only with result 0 or 5005: a cut text)
+//     kBytesOut             u8 sent, [bytes]    (sent only with result 0)
 //     kHandleArrayOut       u8 sent, [u16 n, n x u32]
 //   then, when result is not 0, the error text as bytes.
 // A "present" byte is 0 or 1; anything else, a short or over-long payload, or an unknown
@@ -49,7 +50,7 @@ struct Request {
 
 struct Response {
   uint32_t result = 0;
-  std::vector<Slot> slots;  // one per parameter; only out kinds are filled
+  std::vector<Slot> slots;  // one per parameter (or none: every out absent); outs only
   std::string error_text;
 };
 
