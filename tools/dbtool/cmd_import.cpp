@@ -1,6 +1,8 @@
 // dbtool import TABLE FILE.csv: appends the CSV's rows. Columns are matched to fields by the
 // header names (letter case ignored); fields the CSV lacks are null. Stops at the first row
-// the engine refuses, naming its line; the rows before it stay imported.
+// the engine refuses, naming its line; the rows before it stay imported. Rows are appended in
+// chunks of up to kRowsPerChunk, each chunk all or nothing should the process stop.
+#include <algorithm>
 #include <cstdio>
 
 #include "commands.h"
@@ -9,6 +11,8 @@
 
 namespace inxbld::tools {
 namespace {
+
+constexpr size_t kRowsPerChunk = 10000;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -54,24 +58,34 @@ int ImportCommand(platform::Env& env, const std::string& table, const std::strin
     if (!found)
       throw ToolError(5147, csv_path + ": column \"" + name + "\" is not a field of " + table);
   }
+  // Rows travel in chunks, each appended as one change: one journal and one sync per chunk
+  // instead of per row. A chunk holds at most 65,535 values (the call's count).
+  const size_t per_chunk = std::max<size_t>(1, std::min<size_t>(kRowsPerChunk, 65535 / fields.size()));
   size_t imported = 0;
-  for (size_t r = 1; r < rows.size(); ++r) {
-    if (rows[r].size() != rows[0].size())
-      throw ToolError(0, csv_path + ": line " + std::to_string(lines[r]) + " has " +
-                             std::to_string(rows[r].size()) + " cells, the header " +
-                             std::to_string(rows[0].size()));
-    std::vector<const char*> values(fields.size(), nullptr);
-    for (size_t f = 0; f < fields.size(); ++f)
-      if (column_of[f] >= 0 && rows[r][size_t(column_of[f])])
-        values[f] = rows[r][size_t(column_of[f])]->c_str();
-    try {
-      Check(IxAppendRecord(session.table(), uint16_t(values.size()), values.data(), nullptr));
-    } catch (const ToolError& e) {
-      throw ToolError(e.code(), csv_path + ": line " + std::to_string(lines[r]) + " (" +
-                                    std::to_string(imported) + " rows imported before it): " +
-                                    e.what());
+  std::vector<const char*> values;
+  for (size_t first = 1; first < rows.size(); first += per_chunk) {
+    const size_t end = std::min(rows.size(), first + per_chunk);
+    values.assign((end - first) * fields.size(), nullptr);
+    for (size_t r = first; r < end; ++r) {
+      if (rows[r].size() != rows[0].size())
+        throw ToolError(0, csv_path + ": line " + std::to_string(lines[r]) + " has " +
+                               std::to_string(rows[r].size()) + " cells, the header " +
+                               std::to_string(rows[0].size()));
+      for (size_t f = 0; f < fields.size(); ++f)
+        if (column_of[f] >= 0 && rows[r][size_t(column_of[f])])
+          values[(r - first) * fields.size() + f] = rows[r][size_t(column_of[f])]->c_str();
     }
-    ++imported;
+    uint32_t appended = 0;
+    try {
+      Check(IxAppendRecords(session.table(), uint16_t(fields.size()), uint16_t(values.size()),
+                            values.data(), nullptr, &appended));
+    } catch (const ToolError& e) {
+      imported += appended;
+      throw ToolError(e.code(), csv_path + ": line " + std::to_string(lines[first + appended]) +
+                                    " (" + std::to_string(imported) +
+                                    " rows imported before it): " + e.what());
+    }
+    imported += appended;
   }
   std::printf("imported %zu rows into %s\n", imported, table.c_str());
   return 0;

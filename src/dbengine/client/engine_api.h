@@ -196,6 +196,15 @@ IxResult IxCreateTable(IxHandle connection, const char* name, const char* fields
  * and full-text index gets the record's keys; a duplicate in a unique order is 7059 and nothing is written. */
 IxResult IxAppendRecord(IxHandle table, uint16_t count, const char* const* values,
                         const uint8_t* nulls);
+/* Appends count / fields records in one change: values (and nulls, may be NULL) hold fields
+ * texts per record, record after record; fields must be the table's field count and divide
+ * count. The records are written together, with one sync, and are all there or (after a stop
+ * of the process at any point) none of them. The first record refused (a value that does not
+ * fit, 7059 for a duplicate) ends the call with its error: the records before it are kept.
+ * Any other failure keeps none of them. *appended: the records this call added. Tables with
+ * full-text indexes take the records one change at a time. */
+IxResult IxAppendRecords(IxHandle table, uint16_t fields, uint16_t count,
+                         const char* const* values, const uint8_t* nulls, uint32_t* appended);
 /* Deletes the current record: it leaves every order and full-text index and is no longer
  * visible (the handle stays on it until it moves). 5022 when there is no current record;
  * nothing happens to a record that is already deleted. */

@@ -61,5 +61,6 @@ IX_API_FUNCTION(AdsSetEmpty, (IxHandle handle, const char* field), (handle, fiel
 IX_API_FUNCTION(AdsGetHandleType, (IxHandle handle, uint16_t* type), (handle, type))
 IX_API_FUNCTION(IxCreateTable, (IxHandle connection, const char* name, const char* fields, IxHandle* table), (connection, name, fields, table))
 IX_API_FUNCTION(IxAppendRecord, (IxHandle table, uint16_t count, const char* const* values, const uint8_t* nulls), (table, count, values, nulls))
+IX_API_FUNCTION(IxAppendRecords, (IxHandle table, uint16_t fields, uint16_t count, const char* const* values, const uint8_t* nulls, uint32_t* appended), (table, fields, count, values, nulls, appended))
 IX_API_FUNCTION(AdsDeleteRecord, (IxHandle table), (table))
 IX_API_FUNCTION(IxVerifyTable, (IxHandle table, char* report, uint32_t* length, uint32_t* problems), (table, report, length, problems))

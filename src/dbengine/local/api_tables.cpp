@@ -372,6 +372,54 @@ IxResult Impl_IxAppendRecord(IxHandle table, uint16_t count, const char* const* 
   });
 }
 
+IxResult Impl_IxAppendRecords(IxHandle table, uint16_t fields, uint16_t count,
+                              const char* const* values, const uint8_t* nulls,
+                              uint32_t* appended) {
+  return Call([&](LocalEngine& e) {
+    if (appended == nullptr) return NullArgument("appended");
+    *appended = 0;
+    TableObject* t;
+    EngineStatus s = WithTable(e, table, &t);
+    if (!s.ok()) return s;
+    const std::vector<FieldDef>& defs = t->table->Fields();
+    if (fields != defs.size() || count % fields != 0)
+      return EngineStatus::Error(code::kInvalidArgument,
+                                 "The table has " + std::to_string(defs.size()) + " fields; " +
+                                     std::to_string(count) + " values in records of " +
+                                     std::to_string(fields) + " given.");
+    if (count > 0 && values == nullptr) return NullArgument("values");
+    // Full-text indexes are kept current record by record, each record a change of its own.
+    std::vector<fulltext::NamedIndex> fulltext;
+    s = fulltext::LoadStore(e.env(), t->table->File().Path(), t->table->options().collation,
+                            &fulltext);
+    if (!s.ok()) return s;
+    const bool batch = fulltext.empty();
+    if (batch && !(s = t->table->BeginBatch()).ok()) return s;
+    uint32_t done = 0;
+    for (uint32_t row = 0; row < count / fields && s.ok(); ++row) {
+      std::vector<Value> record(defs.size());
+      for (size_t i = 0; i < defs.size() && s.ok(); ++i) {
+        const size_t at = size_t(row) * fields + i;
+        if (values[at] == nullptr || (nulls != nullptr && nulls[at] != 0)) continue;
+        s = ParseValue(defs[i], values[at], &record[i]);
+      }
+      uint32_t recno = 0;
+      if (s.ok()) s = t->table->Append(record, &recno);
+      if (s.ok() && !batch) s = KeepFullTextCurrent(e, t, recno, record, true);
+      if (s.ok()) ++done;
+    }
+    // A refused record leaves the batch with the records before it; other failures end it.
+    if (batch && t->table->InBatch()) {
+      EngineStatus c = t->table->CommitBatch();
+      if (!c.ok()) return c;
+    } else if (batch && !s.ok()) {
+      done = 0;
+    }
+    *appended = done;
+    return s;
+  });
+}
+
 IxResult Impl_AdsDeleteRecord(IxHandle table) {
   return Call([&](LocalEngine& e) {
     TableObject* t;
