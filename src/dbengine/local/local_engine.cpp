@@ -97,7 +97,8 @@ EngineStatus LocalEngine::Connect(const std::string& connect_string, uint32_t* h
     return EngineStatus::Error(code::kServerNotFound,
                                "No database server was found for \"" + path +
                                    "\" (server types " + server_types +
-                                   "); this engine connects locally only.");
+                                   "): the local engine module connects locally only; " +
+                                   "remote connections go through the communication module.");
   if (path.empty())
     return EngineStatus::Error(code::kInvalidPath, "The connection string names no Data Source.");
   std::replace(path.begin(), path.end(), '\\', env_->PathSeparator());
