@@ -1,5 +1,7 @@
 #include "dbengine/remote/frame_stream.h"
 
+#include <algorithm>
+
 #include "dbengine/remote/wire_format.h"
 
 namespace inxbld::dbengine::remote {
@@ -23,8 +25,18 @@ platform::Status FrameStream::Receive(std::string* payload) {
     return platform::Status::Error(platform::kErrorInvalidParameter,
                                    "a frame announces more than " +
                                        std::to_string(kMaxFrameBytes) + " bytes");
-  payload->resize(n);
-  return n == 0 ? platform::Status::Ok() : socket_->ReceiveAll(payload->data(), n);
+  // The payload grows as it arrives, so a peer announcing a large frame and sending little
+  // holds no more memory than it has sent.
+  constexpr size_t kChunk = 64 * 1024;
+  payload->clear();
+  while (payload->size() < n) {
+    const size_t at = payload->size();
+    const size_t part = std::min<size_t>(kChunk, n - at);
+    payload->resize(at + part);
+    s = socket_->ReceiveAll(payload->data() + at, part);
+    if (!s.ok()) return s;
+  }
+  return platform::Status::Ok();
 }
 
 }  // namespace inxbld::dbengine::remote

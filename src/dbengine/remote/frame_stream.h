@@ -1,7 +1,8 @@
 // Frames (wire_format.h) over a connected platform::Socket: one payload per Send, one per
 // Receive, never more than kMaxFrameBytes. A frame header announcing more is refused before
-// anything of the payload is read or allocated; the stream is then unusable and the caller
-// closes it.
+// anything of the payload is read or allocated, and a payload is allocated as it arrives (in
+// 64 KiB steps), never ahead of the bytes received; after a refusal the stream is unusable
+// and the caller closes it.
 //
 // Thread safety: one sender and one receiver at a time; Shutdown from any thread wakes a
 // blocked Receive.
