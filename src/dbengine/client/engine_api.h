@@ -19,7 +19,8 @@
  *    callback registered with IxSetShowErrorCallback (nothing happens without one).
  *  - The client library holds no engine code: it loads the local engine module
  *    (libadsloc32.so) from its own folder on first use; without it every engine call fails with
- *    5156. AdsGetVersion, AdsGetLastError and AdsShowError work without it.
+ *    5156. AdsGetVersion, AdsGetLastError and AdsShowError work without it. Remote connections
+ *    go through the communication module (libaxcws32.so), loaded the same way.
  *  - All functions may be called from any thread; one handle is used by one thread at a time.
  */
 #ifndef INXBLD_DBENGINE_CLIENT_ENGINE_API_H_
@@ -69,8 +70,11 @@ typedef void (*IxShowErrorCallback)(void* context, uint32_t code, const char* te
 
 /* Connects to a folder of free tables. connect_string: "Key=Value;" pairs; "Data Source" is the
  * folder (required, must exist: else 5040), "ServerType" a "|"-joined list of LOCAL, REMOTE,
- * INTERNET (default LOCAL; without LOCAL: 6420, no server here), "FIPS" True or False; other
- * keys are ignored. options must be NULL. */
+ * INTERNET (default LOCAL). With REMOTE the connect goes to a database server through the
+ * communication module (REMOTE alone: 6420 when no server answers; LOCAL|REMOTE: the local
+ * engine then); the server is named by adslocal.cfg [SERVER] or "ServerAddress" HOST:PORT
+ * (docs/dbengine-server.md). Without LOCAL or REMOTE: 6420. "FIPS" True or False; other keys
+ * are ignored. options must be NULL. */
 IxResult AdsConnect101(const char* connect_string, const void* options, IxHandle* connection);
 /* Closes the connection with its tables and statements. 5024: already disconnected. */
 IxResult AdsDisconnect(IxHandle connection);
