@@ -160,20 +160,20 @@ EngineStatus KeySorter::Merge(Temp* from, const std::vector<Run>& runs,
     const char* cur = nullptr;
     const char* end = nullptr;
     uint64_t offset = 0, remaining = 0;  // a run: entries not yet read into buf
-    std::unique_ptr<char[]> buf;
+    platform::PageBuffer buf;
   };
   std::vector<Source> sources;
   sources.reserve(runs.size() + ranges.size());
   auto refill = [&](Source& r) -> EngineStatus {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(r.remaining, per_reader));
     size_t got = 0;
-    platform::Status s = from->file->Read(r.offset, n * e, r.buf.get(), &got);
+    platform::Status s = from->file->Read(r.offset, n * e, r.buf.data(), &got);
     if (!s.ok()) return IoError(s);
     if (got != n * e)
       return EngineStatus::Error(code::kCorruptFile, "Sort file " + from->path + " is short.");
     r.offset += n * e;
     r.remaining -= n;
-    r.cur = r.buf.get();
+    r.cur = r.buf.data();
     r.end = r.cur + n * e;
     return EngineStatus::Ok();
   };
@@ -182,7 +182,7 @@ EngineStatus KeySorter::Merge(Temp* from, const std::vector<Run>& runs,
     Source r;
     r.offset = run.offset;
     r.remaining = run.count;
-    r.buf.reset(new char[std::min<uint64_t>(run.count, per_reader) * e]);
+    r.buf = platform::PageBuffer(static_cast<size_t>(std::min<uint64_t>(run.count, per_reader)) * e);
     EngineStatus s = refill(r);
     if (!s.ok()) return s;
     sources.push_back(std::move(r));
@@ -250,13 +250,13 @@ EngineStatus KeySorter::MergePasses(int* from, std::vector<Run>* runs) {
     Temp& dst = *temp_[to];
     std::vector<Run> next;
     const size_t chunk_bytes = std::max(entry_size_, kMaxIoChunk / entry_size_ * entry_size_);
-    std::string chunk;
-    chunk.reserve(chunk_bytes);
+    platform::PageBuffer chunk(chunk_bytes);
+    size_t filled = 0;
     auto flush = [&]() -> EngineStatus {
-      platform::Status w = dst.file->Write(dst.size, chunk.data(), chunk.size());
+      platform::Status w = dst.file->Write(dst.size, chunk.data(), filled);
       if (!w.ok()) return IoError(w);
-      dst.size += chunk.size();
-      chunk.clear();
+      dst.size += filled;
+      filled = 0;
       return EngineStatus::Ok();
     };
     const size_t read_budget = budget_ > chunk_bytes ? budget_ - chunk_bytes : budget_ / 2;
@@ -265,10 +265,11 @@ EngineStatus KeySorter::MergePasses(int* from, std::vector<Run>* runs) {
       Run merged{dst.size, 0};
       for (const Run& r : group) merged.count += r.count;
       s = Merge(temp_[*from].get(), group, {}, read_budget, [&](const char* p) -> EngineStatus {
-        chunk.append(p, entry_size_);
-        return chunk.size() >= chunk_bytes ? flush() : EngineStatus::Ok();
+        std::memcpy(chunk.data() + filled, p, entry_size_);
+        filled += entry_size_;
+        return filled >= chunk_bytes ? flush() : EngineStatus::Ok();
       });
-      if (s.ok() && !chunk.empty()) s = flush();
+      if (s.ok() && filled > 0) s = flush();
       if (!s.ok()) return s;
       next.push_back(merged);
     }

@@ -282,7 +282,7 @@ class ScannedRecord : public RecordView {
   const char* bytes_ = nullptr;
 };
 
-constexpr size_t kScanChunk = 1u << 20;  // bytes of records read at once by a scan
+constexpr size_t kScanChunk = 256u << 10;  // bytes of records read at once by a scan
 
 }  // namespace
 

@@ -20,7 +20,7 @@
 namespace inxbld::dbengine {
 namespace {
 
-constexpr uint32_t kRecords = 30000;  // about 2.4 MB of records: three scan chunks
+constexpr uint32_t kRecords = 30000;  // about 2.4 MB of records: several scan chunks
 
 struct OrderCase {
   const char* tag;
@@ -150,7 +150,7 @@ TEST_F(OrderBuildTest, DamagedRecordOrDuplicateKeyLeavesTheIndexFileAsItWas) {
     const char* text;     // expected in the error text
   };
   const Failure failures[] = {
-      {"checksum in the third chunk", 29000, true, code::kCorruptFile, "record 29000"},
+      {"checksum in a later chunk", 29000, true, code::kCorruptFile, "record 29000"},
       {"checksum of the last record", kRecords, true, code::kCorruptFile, "record 30000"},
       {"duplicate far apart", 28001, false, code::kUniqueKeyViolation, "\"CODE\""},
   };
