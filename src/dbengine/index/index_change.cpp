@@ -37,7 +37,7 @@ EngineStatus IndexFile::Impl::FinishMaintenance(const PageStore& store) {
 
 void IndexFile::BeginChange() {
   Impl& m = *impl_;
-  m.change = std::make_unique<PageOverlay>();
+  m.change = std::make_shared<PageOverlay>();
   m.change->base_size = m.size;
   m.change->end = AlignUp(m.size);
 }
@@ -76,7 +76,7 @@ EngineStatus IndexFile::ChangeOriginals(std::vector<SavedBytes>* out, uint64_t* 
 EngineStatus IndexFile::WriteChange() {
   Impl& m = *impl_;
   if (!m.change) return EngineStatus::Ok();
-  std::unique_ptr<PageOverlay> change = std::move(m.change);
+  std::shared_ptr<PageOverlay> change = std::move(m.change);
   if (!change->changed) return EngineStatus::Ok();
   // New pages first (in block order they extend the file without gaps), then those in place.
   for (int pass = 0; pass < 2; ++pass) {

@@ -6,8 +6,13 @@
 namespace inxbld::dbengine::index {
 
 struct Cursor::Impl {
-  Impl(platform::File* file, const std::string& path, uint64_t end, const TreeRef& ref)
-      : store(file, path, end), walker(&store, ref), key_length(ref.key_length) {}
+  // overlay: the pages of an open change of record maintenance (null without one); the cursor
+  // reads them before the file.
+  Impl(platform::File* file, const std::string& path, uint64_t end, const TreeRef& ref,
+       std::shared_ptr<PageOverlay> overlay)
+      : overlay(std::move(overlay)), store(file, path, end, this->overlay.get()),
+        walker(&store, ref), key_length(ref.key_length) {}
+  std::shared_ptr<PageOverlay> overlay;
   PageStore store;
   TreeWalker walker;
   uint32_t key_length;
@@ -33,7 +38,8 @@ std::string Cursor::Key() const { return std::string(impl_->walker.Entry(), impl
 
 EngineStatus IndexFile::OpenCursor(size_t order, std::unique_ptr<Cursor>* out) {
   const OrderState& o = impl_->orders.at(order);
-  auto c = std::make_unique<Cursor::Impl>(impl_->file.get(), impl_->path, impl_->size, o.Ref());
+  auto c = std::make_unique<Cursor::Impl>(impl_->file.get(), impl_->path, impl_->size, o.Ref(),
+                                          impl_->change);
   c->descending = o.descending();
   out->reset(new Cursor(std::move(c)));
   return EngineStatus::Ok();

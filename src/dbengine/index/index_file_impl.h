@@ -49,7 +49,8 @@ struct IndexFile::Impl {
   bool raw = false;
   uint64_t size = 0;  // file length
   // The open change of record maintenance, if any (index_change.cpp).
-  std::unique_ptr<PageOverlay> change;
+  // Shared with the cursors opened during the change, which keep reading it.
+  std::shared_ptr<PageOverlay> change;
 
   // Reads and checks header and directory; on failure the state is unchanged.
   EngineStatus Load();

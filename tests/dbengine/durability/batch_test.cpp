@@ -43,6 +43,33 @@ TEST_F(BatchTest, DuplicateRefusesOnlyItsOwnAppend) {
   EXPECT_FALSE(std::filesystem::exists(golden_.path() + "/Items.jnl"));
 }
 
+// Within a batch this handle sees its own changes: cursors over an order walk the pages the
+// batch changed, and a record appended in the batch can be deleted again before the commit.
+TEST_F(BatchTest, BatchSeesItsOwnChangesBeforeTheCommit) {
+  std::unique_ptr<Table> t = OpenTable(golden_.path(), env());
+  ASSERT_TRUE(t->BeginBatch().ok());
+  uint32_t recno = 0;
+  for (int i = 151; i <= 200; ++i) ASSERT_TRUE(t->Append(Row(Id(i), i), &recno).ok());
+  ASSERT_TRUE(t->Delete(160).ok());  // appended in this batch
+  ASSERT_TRUE(t->Delete(20).ok());   // there before it
+  std::unique_ptr<index::Cursor> cursor;
+  ASSERT_TRUE(t->Index()->OpenCursor(0, &cursor).ok());  // RECID
+  std::vector<std::string> seen;
+  EngineStatus s = cursor->First();
+  for (; s.ok() && !cursor->AtEnd(); s = cursor->Next()) seen.push_back(Id(int(cursor->Recno())));
+  ASSERT_TRUE(s.ok()) << s.text();
+  std::vector<std::string> expected = Ids(1, 200);
+  std::erase(expected, Id(160));
+  std::erase(expected, Id(20));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(LiveIds(*t), expected);
+  ASSERT_TRUE(t->CommitBatch().ok());
+  t.reset();
+  t = OpenTable(golden_.path(), env());
+  EXPECT_EQ(LiveIds(*t), expected);
+  EXPECT_EQ(Problems(*t), std::vector<std::string>{});
+}
+
 TEST_F(BatchTest, FailedWriteDropsTheWholeBatchAndEndsIt) {
   platform::TestEnv faulty;
   std::unique_ptr<Table> t = OpenTable(golden_.path(), &faulty);

@@ -33,8 +33,10 @@ class DurabilityTest : public ::testing::Test {
     std::unique_ptr<Table> t = OpenTable(golden_.path(), env());
     ASSERT_TRUE(t);
     uint32_t recno = 0;
+    ASSERT_TRUE(t->BeginBatch().ok());
     for (int i = 1; i <= kBaseRecords; ++i)
       ASSERT_TRUE(t->Append(Row(Id(i), i), &recno).ok());
+    ASSERT_TRUE(t->CommitBatch().ok());
     if (!with_orders) return;
     ASSERT_TRUE(t->CreateOrder("RECID", "RECID", index::kOptionUnique, 512).ok());
     ASSERT_TRUE(t->CreateOrder("NAME", "NAME", 0, 512).ok());
