@@ -29,6 +29,9 @@ TEST(ApiSignatures, KindsFollowTheDeclaredTypes) {
       {Op::AdsGetRecord, {K::kHandle, K::kBytesOut, K::kU32InOut}},
       {Op::AdsSkip, {K::kHandle, K::kI32}},
       {Op::IxAppendRecord, {K::kHandle, K::kU16, K::kTextArray, K::kFlagArray}},
+      // The arrays take their count from the last number before them (count, not fields).
+      {Op::IxAppendRecords,
+       {K::kHandle, K::kU16, K::kU16, K::kTextArray, K::kFlagArray, K::kU32InOut}},
       {Op::IxVerifyTable, {K::kHandle, K::kTextOut, K::kU32InOut, K::kU32InOut}},
       {Op::AdsGetSQLStmtParams, {K::kText, K::kTextOut, K::kU32InOut}},
   };
