@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbengine/table/change_journal.h"
 #include "dbengine/table/field_spec.h"
 
 namespace inxbld::dbengine {
@@ -53,6 +54,9 @@ EngineStatus TableFile::Create(platform::Env* env, const std::string& path,
     env->DeleteFile(path);
     return FromPlatform(s, "Creating table " + path);
   }
+  // A journal left beside a table of this name that is gone belongs to nothing now.
+  const std::string journal = JournalPathFor(path);
+  if (env->FileExists(journal)) env->DeleteFile(journal);
   return EngineStatus::Ok();
 }
 

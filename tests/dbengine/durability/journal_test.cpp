@@ -80,6 +80,14 @@ TEST_F(JournalFileTest, CutOrDamagedJournalIsIncomplete) {
   }
 }
 
+TEST_F(JournalFileTest, NewTableRemovesTheJournalOfATableThatIsGone) {
+  ASSERT_TRUE(WriteJournal(platform::Env::Default(), path_, Sample()).ok());
+  std::vector<FieldDef> fields;
+  ASSERT_TRUE(ParseFieldSpec("A:C:4", &fields).ok());
+  ASSERT_TRUE(TableFile::Create(platform::Env::Default(), dir_.path() + "/T.ADT", fields).ok());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
 class JournalRecoveryTest : public DurabilityTest {
  protected:
   // Stops an append on the scratch copy at the first write after its journal is complete:
@@ -104,6 +112,26 @@ class JournalRecoveryTest : public DurabilityTest {
     }
     return journal;
   }
+  // Stops a batch deleting records 5 and 9 at its last write (the second deleted mark): the
+  // index file and the first mark are written, the journal complete.
+  void StopAtTheLastWriteOfTwoDeletions() {
+    auto op = [&](platform::Env* e) {
+      std::unique_ptr<Table> t = OpenTable(Folder(), e);
+      return t && t->BeginBatch().ok() && t->Delete(5).ok() && t->Delete(9).ok() &&
+             t->CommitBatch().ok();
+    };
+    int last = 0;
+    for (int n = 1; n < 100; ++n) {
+      fs::remove_all(scratch_.path());
+      fs::copy(golden_.path(), scratch_.path(), fs::copy_options::recursive);
+      if (testing::RunStopped(n, op) != testing::ChildEnd::kStopped) break;
+      last = n;
+    }
+    ASSERT_GT(last, 3);
+    fs::remove_all(scratch_.path());
+    fs::copy(golden_.path(), scratch_.path(), fs::copy_options::recursive);
+    ASSERT_EQ(testing::RunStopped(last, op), testing::ChildEnd::kStopped);
+  }
   std::string Folder() const { return scratch_.path(); }
   std::string IndexBytes() const { return testing::ReadWholeFile(Folder() + "/Items.Adi"); }
 };
@@ -121,6 +149,23 @@ TEST_F(JournalRecoveryTest, WritableOpenRestoresBothFilesAndRemovesTheJournal) {
   EXPECT_EQ(IndexBytes(), index_before);
   const std::string table_after = testing::ReadWholeFile(Folder() + "/Items.ADT");
   EXPECT_EQ(table_after.substr(0, table_before.size()), table_before);
+}
+
+// The rebuild deletes the index file before it opens the table: the table part of the
+// journal is still written back.
+TEST_F(JournalRecoveryTest, JournalRestoresTheTableWhenTheIndexFileWasDeleted) {
+  const std::string table_before = testing::ReadWholeFile(golden_.path() + "/Items.ADT");
+  StopAtTheLastWriteOfTwoDeletions();
+  ASSERT_NE(testing::ReadWholeFile(Folder() + "/Items.ADT"), table_before);
+  ASSERT_TRUE(fs::remove(Folder() + "/Items.Adi"));
+  bool rejected = false;
+  std::unique_ptr<Table> t = OpenChecked(Folder(), 1, &rejected);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(LiveIds(*t), Ids(1, kBaseRecords));
+  EXPECT_TRUE(t->Orders().empty());
+  t.reset();
+  EXPECT_EQ(testing::ReadWholeFile(Folder() + "/Items.ADT"), table_before);
+  EXPECT_FALSE(fs::exists(Folder() + "/Items.Adi"));
 }
 
 TEST_F(JournalRecoveryTest, ReadOnlyOpenLeavesTheJournalForAWriter) {
