@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dbengine/client/engine_loader.h"
 #include "dbengine/engine_codes.h"
@@ -138,21 +139,39 @@ TEST_F(RemoteServerTest, OpensExcludeEachOtherAcrossLocalAndRemote) {
 
 TEST_F(RemoteServerTest, TableHeldByALocalProgramIsInUseForTheServerAndBack) {
   const std::string table = folder_.Path("Items.ADT");
-  {
-    ChildProcess holder({Bin("dbtool"), "hold", table, "--exclusive", "60"});
-    ASSERT_EQ(holder.ReadLine(), "holding");
+  struct Case {
+    bool holder_exclusive;
+    bool other_exclusive;
+  };
+  const Case cases[] = {{false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    // A local program (dbtool hold, another process) holds the table: the server refuses.
+    {
+      std::vector<std::string> args = {Bin("dbtool"), "hold", table, "60"};
+      if (c.holder_exclusive) args.insert(args.begin() + 3, "--exclusive");
+      ChildProcess holder(args);
+      ASSERT_EQ(holder.ReadLine(), "holding");
+      IxHandle t = 0;
+      EXPECT_EQ(Open(remote_, "Items", c.other_exclusive, &t), code::kTableInUse)
+          << c.holder_exclusive << c.other_exclusive;
+      holder.Kill(SIGKILL);
+      ASSERT_EQ(Open(remote_, "Items", c.other_exclusive, &t), 0u) << api().LastText();
+      ASSERT_EQ(api().AdsCloseTable(t), 0u);
+    }
+    // The other way round: held through the server, the local program is refused (exit 2).
     IxHandle t = 0;
-    EXPECT_EQ(Open(remote_, "Items", false, &t), code::kTableInUse);
-    holder.Kill(SIGKILL);
-    ASSERT_EQ(Open(remote_, "Items", false, &t), 0u) << api().LastText();
+    ASSERT_EQ(Open(remote_, "Items", c.holder_exclusive, &t), 0u) << api().LastText();
+    std::vector<std::string> args = {Bin("dbtool"), "hold", table, "0"};
+    if (c.other_exclusive) args.insert(args.begin() + 3, "--exclusive");
+    ChildProcess refused(args);
+    const int status = refused.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        << "dbtool hold: " << status << " " << c.holder_exclusive << c.other_exclusive;
     ASSERT_EQ(api().AdsCloseTable(t), 0u);
+    ChildProcess admitted(args);
+    EXPECT_EQ(admitted.ReadLine(), "holding");
+    EXPECT_EQ(admitted.Wait(), 0);
   }
-  IxHandle t = 0;
-  ASSERT_EQ(Open(remote_, "Items", true, &t), 0u) << api().LastText();
-  ChildProcess refused({Bin("dbtool"), "hold", table, "1"});
-  const int status = refused.Wait();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "dbtool hold: " << status;
-  ASSERT_EQ(api().AdsCloseTable(t), 0u);
 }
 
 TEST_F(RemoteServerTest, ClientKilledInTheMiddleOfAStatementReleasesItsTables) {
