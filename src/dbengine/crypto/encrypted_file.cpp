@@ -93,11 +93,23 @@ platform::Status EncryptedFile::LoadBlocks(uint64_t first, uint64_t last, uint64
   for (uint64_t b = first; b <= last; ++b) {
     const size_t len = size_t(std::min<uint64_t>(kBlockBytes, size - b * kBlockBytes)) +
                        kSealOverhead;
-    if (!cipher_.Open(Aad(b, b + 1 == blocks), std::string_view(stored).substr(at, len), &block))
+    const std::string_view sealed = std::string_view(stored).substr(at, len);
+    const bool last_block = b + 1 == blocks;
+    at += len;
+    if (cache_.valid && cache_.block == b && cache_.last == last_block && cache_.sealed == sealed) {
+      plain->append(cache_.plain);
+      continue;
+    }
+    cache_.valid = false;
+    if (!cipher_.Open(Aad(b, last_block), sealed, &block))
       return Damaged(Path(), "block " + std::to_string(b) +
                                  " failed authentication (damaged, changed or not of this file).");
     plain->append(block);
-    at += len;
+    cache_.block = b;
+    cache_.last = last_block;
+    cache_.sealed.assign(sealed);
+    cache_.plain.swap(block);
+    cache_.valid = true;
   }
   return platform::Status::Ok();
 }
@@ -105,6 +117,7 @@ platform::Status EncryptedFile::LoadBlocks(uint64_t first, uint64_t last, uint64
 platform::Status EncryptedFile::StoreBlocks(uint64_t first, const std::string& plain,
                                             uint64_t new_size) {
   const uint64_t blocks = BlocksFor(new_size);
+  cache_.valid = false;
   std::string sealed;
   sealed.reserve(plain.size() + (plain.size() / kBlockBytes + 1) * kSealOverhead);
   for (size_t at = 0; at < plain.size(); at += kBlockBytes) {
@@ -172,6 +185,7 @@ platform::Status EncryptedFile::Truncate(uint64_t new_size) {
     return s;
   }
   const uint64_t blocks = BlocksFor(new_size);
+  cache_.valid = false;
   if (blocks == 0) return inner_->Truncate(header_.Length());
   const uint64_t last = blocks - 1;
   std::string plain;

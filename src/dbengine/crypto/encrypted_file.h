@@ -46,6 +46,8 @@ class EncryptedFile : public platform::File {
                                std::shared_ptr<const MasterKey> key,
                                std::unique_ptr<EncryptedFile>* out);
 
+  ~EncryptedFile() override { Wipe(&cache_.plain); }
+
   const KeyHeader& Header() const { return header_; }
 
   platform::Status Read(uint64_t offset, size_t n, char* buf, size_t* read) override;
@@ -79,6 +81,16 @@ class EncryptedFile : public platform::File {
   std::shared_ptr<const MasterKey> key_;
   KeyHeader header_;
   BlockCipher cipher_;
+  // The block read last, kept with its stored bytes: when a later read finds exactly those
+  // bytes at the same place (the same sealed block), it is not decrypted again. Record by
+  // record reads hit it; a write through this file, or by anyone else, changes the stored
+  // bytes (fresh nonce) and so misses it.
+  struct Cache {
+    bool valid = false;
+    uint64_t block = 0;
+    bool last = false;
+    std::string sealed, plain;
+  } cache_;
 };
 
 // The number of blocks that hold size logical bytes.

@@ -246,6 +246,29 @@ TEST_F(EncryptedFileTest, CutOffOrSwappedBlocksAreRefused) {
   EXPECT_EQ(Reopen("f.bin", &r).code(), kErrorDataAuthentication);
 }
 
+// Each file remembers the block it decrypted last; another handle's write, or damage done
+// since, must still be seen.
+TEST_F(EncryptedFileTest, RepeatedReadsSeeOtherWritersAndLaterDamage) {
+  auto writer = Create("f.bin");
+  const std::string first(100, 'a'), second(100, 'b');
+  ASSERT_TRUE(writer->Write(0, first.data(), first.size()).ok());
+  std::unique_ptr<EncryptedFile> reader;
+  ASSERT_TRUE(Reopen("f.bin", &reader).ok());
+  std::string out(100, '\0');
+  size_t got = 0;
+  ASSERT_TRUE(reader->Read(0, 100, out.data(), &got).ok());
+  EXPECT_EQ(out, first);
+  ASSERT_TRUE(writer->Write(0, second.data(), second.size()).ok());
+  ASSERT_TRUE(reader->Read(0, 100, out.data(), &got).ok());
+  EXPECT_EQ(out, second);
+  // The same bytes read again come from memory; flipped stored bytes do not.
+  ASSERT_TRUE(reader->Read(0, 100, out.data(), &got).ok());
+  std::string stored = Stored("f.bin");
+  stored[writer->Header().Length() + kNonceBytes + 3] ^= 0x04;
+  Store("f.bin", stored);
+  EXPECT_EQ(reader->Read(0, 100, out.data(), &got).code(), kErrorDataAuthentication);
+}
+
 TEST_F(EncryptedFileTest, KeyIsCheckedByPassword) {
   Create("f.bin");
   crypto::KeyHeader header;
