@@ -2,6 +2,7 @@
 // be positioned and described without the password, every read, change, order and check
 // answers 5210 until AdsEnableEncryption gets the right password (a wrong one: 5211),
 // and AdsDisableEncryption ends access again. Statements cannot open an encrypted table.
+// Each case runs on the local engine and through a database server.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,7 +21,7 @@ using testing::EngineFolder;
 constexpr char kPassword[] = "Tr0ub4dor&3";
 const std::vector<std::string> kNames = {"Hollowfield", "Quenbury", "Marrowdale", "Ashcombe"};
 
-class EncryptionApiTest : public ::testing::Test {
+class EncryptionApiTest : public ::testing::TestWithParam<testing::EngineMode> {
  protected:
   void SetUp() override {
     c_ = folder_.Connect();
@@ -97,11 +98,11 @@ class EncryptionApiTest : public ::testing::Test {
     for (const auto& [name, call] : calls) EXPECT_EQ(call(), code::kEncryptionNotEnabled) << name;
   }
 
-  EngineFolder folder_;
+  EngineFolder folder_{true, "", GetParam()};
   IxHandle c_ = 0;
 };
 
-TEST_F(EncryptionApiTest, LockedUntilEnabledWithTheRightPassword) {
+TEST_P(EncryptionApiTest, LockedUntilEnabledWithTheRightPassword) {
   EXPECT_FALSE(PlainOnDisk());
   const IxHandle t = Open();
   EXPECT_EQ(Flag(api().AdsIsTableEncrypted, t), 1);
@@ -159,7 +160,7 @@ TEST_F(EncryptionApiTest, LockedUntilEnabledWithTheRightPassword) {
   EXPECT_EQ(api().AdsCloseTable(again), 0u);
 }
 
-TEST_F(EncryptionApiTest, StatementsCannotOpenAnEncryptedTable) {
+TEST_P(EncryptionApiTest, StatementsCannotOpenAnEncryptedTable) {
   IxHandle st = 0, cursor = 0;
   ASSERT_EQ(api().AdsCreateSQLStatement(c_, &st), 0u);
   ASSERT_EQ(api().AdsPrepareSQL(st, "SELECT * FROM Staff"), 0u) << api().LastText();
@@ -168,6 +169,10 @@ TEST_F(EncryptionApiTest, StatementsCannotOpenAnEncryptedTable) {
   EXPECT_NE(api().LastText().find("encrypted"), std::string::npos) << api().LastText();
   EXPECT_EQ(api().AdsCloseSQLStatement(st), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, EncryptionApiTest,
+                         ::testing::Values(testing::EngineMode::kLocal, testing::EngineMode::kRemote),
+                         testing::ModeName);
 
 }  // namespace
 }  // namespace inxbld::dbengine
