@@ -1,6 +1,6 @@
-// A helper thread for the CPU-heavy parts of an index build: a build hands it jobs (sorting a
-// full buffer of entries, merging) and goes on scanning records, then waits for the job's
-// ticket before it touches what the job owns. Jobs run one at a time, in submission order.
+// A helper thread for CPU-heavy parts of bulk work: an index build hands it full buffers of
+// entries to sort and a large table scan the checks of the next chunk of records, goes on
+// with its own part, then waits for the job's ticket before it touches what the job owns. Jobs run one at a time, in submission order.
 // Internal to the index library.
 //
 // Promises: every submitted job runs exactly once; Wait(ticket) returns once that job (and

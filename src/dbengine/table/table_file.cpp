@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbengine/table/change_journal.h"
+#include "dbengine/index/sort_worker.h"
 #include "dbengine/table/field_spec.h"
 
 namespace inxbld::dbengine {
@@ -64,6 +65,7 @@ EngineStatus TableFile::Open(platform::Env* env, const std::string& path,
                              platform::ShareMode share, bool read_only,
                              std::unique_ptr<TableFile>* out) {
   std::unique_ptr<TableFile> t(new TableFile());
+  t->env_ = env;
   t->path_ = path;
   t->read_only_ = read_only;
   platform::Status s = env->OpenFile(
@@ -288,7 +290,78 @@ class ScannedRecord : public RecordView {
 
 constexpr size_t kScanChunk = 256u << 10;  // bytes of records read at once by a scan
 
+// One chunk of a large scan: its records as read, and what their checks found (made on the
+// helper thread while the chunk before is visited).
+struct CheckedChunk {
+  uint64_t first = 0;  // record number of its first record
+  size_t count = 0;    // records
+  size_t got = 0;      // bytes read
+  platform::Status read;
+  std::unique_ptr<char[]> bytes;
+  std::vector<char> deleted;  // per record
+  size_t first_bad = 0;       // the first record failing its checks; count when none
+  EngineStatus bad;           // its error
+};
+
+void CheckChunk(const std::string& path, const TableHeader& h, CheckedChunk* c) {
+  const size_t length = h.record_length;
+  c->deleted.assign(c->count, 0);
+  c->first_bad = c->count;
+  for (size_t i = 0; i < c->count; ++i) {
+    const size_t size = std::min(length, c->got > i * length ? c->got - i * length : 0);
+    bool deleted = false;
+    EngineStatus e = CheckRecord(path, h, static_cast<uint32_t>(c->first + i),
+                                 c->bytes.get() + i * length, size, &deleted);
+    if (!e.ok()) {
+      c->first_bad = i;
+      c->bad = std::move(e);
+      return;
+    }
+    c->deleted[i] = deleted;
+  }
+}
+
 }  // namespace
+
+EngineStatus TableFile::ScanWithHelper(
+    const std::function<EngineStatus(uint32_t, const RecordView&)>& visit) {
+  // Two chunks in turn: while one is visited here, the next has been read (here, so that
+  // file access keeps its order) and is checked on the helper thread.
+  const uint32_t count = header_.record_count;
+  const size_t length = header_.record_length;
+  const size_t per_chunk = std::max<size_t>(1, kScanChunk / length);
+  CheckedChunk chunks[2];
+  index::SortWorker helper(env_);  // declared after the chunks: joined before they go
+  uint64_t tickets[2] = {0, 0};
+  auto start = [&](int which, uint64_t first) {
+    CheckedChunk& c = chunks[which];
+    c.first = first;
+    c.count = static_cast<size_t>(std::min<uint64_t>(per_chunk, count - first + 1));
+    if (!c.bytes) c.bytes.reset(new char[per_chunk * length]);
+    c.got = 0;
+    c.read = file_->Read(RecordOffset(static_cast<uint32_t>(first)), c.count * length,
+                         c.bytes.get(), &c.got);
+    tickets[which] =
+        c.read.ok() ? helper.Submit([this, &c] { CheckChunk(path_, header_, &c); }) : 0;
+  };
+  ScannedRecord view(&header_);
+  start(0, 1);
+  for (int k = 0;; k = 1 - k) {
+    CheckedChunk& cur = chunks[k];
+    const uint64_t after = cur.first + cur.count;
+    if (after <= count) start(1 - k, after);
+    if (!cur.read.ok()) return FromPlatform(cur.read, "Reading " + path_);
+    helper.Wait(tickets[k]);
+    for (size_t i = 0; i < cur.count; ++i) {
+      if (i == cur.first_bad) return cur.bad;
+      if (cur.deleted[i]) continue;
+      view.Point(cur.bytes.get() + i * length);
+      EngineStatus e = visit(static_cast<uint32_t>(cur.first + i), view);
+      if (!e.ok()) return e;
+    }
+    if (after > count) return EngineStatus::Ok();
+  }
+}
 
 EngineStatus TableFile::ForEach(
     const std::function<EngineStatus(uint32_t, const RecordView&)>& visit) {
@@ -297,6 +370,10 @@ EngineStatus TableFile::ForEach(
   const uint32_t count = header_.record_count;
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kScanChunk / length);
+  // Large scans check records on a helper thread; deleted marks of an open change are only
+  // known here, so such scans check as they go.
+  if (count > per_chunk && env_ && !(change_ && !change_->marks.empty()))
+    return ScanWithHelper(visit);
   std::unique_ptr<char[]> chunk(new char[std::min<size_t>(per_chunk, count) * length + 1]);
   ScannedRecord view(&header_);
   for (uint64_t first = 1; first <= count;) {

@@ -132,6 +132,9 @@ class TableFile : public RecordSource {
  private:
   TableFile() = default;
   EngineStatus CheckSize();
+  // ForEach over more than one chunk of records, checks made on a helper thread.
+  EngineStatus ScanWithHelper(
+      const std::function<EngineStatus(uint32_t, const RecordView&)>& visit);
   EngineStatus WriteCount(uint32_t count);
   uint64_t RecordOffset(uint32_t recno) const {
     return header_.header_length + uint64_t(recno - 1) * header_.record_length;
@@ -143,6 +146,7 @@ class TableFile : public RecordSource {
   };
   std::optional<Change> change_;
 
+  platform::Env* env_ = nullptr;  // starts the helper thread of large scans
   std::string path_;
   std::unique_ptr<platform::File> file_;
   TableHeader header_;

@@ -15,6 +15,7 @@
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/table.h"
 #include "dbengine/table/table_format.h"
+#include "platform/env_wrapper.h"
 #include "support/temp_dir.h"
 
 namespace inxbld::dbengine {
@@ -191,6 +192,67 @@ TEST_F(OrderBuildTest, DamagedRecordOrDuplicateKeyLeavesTheIndexFileAsItWas) {
       EXPECT_EQ(inxbld::testing::ReadWholeFile(dir_.Path("bench.Adi")), before) << f.what;
       EXPECT_EQ(t->Orders().size(), 1u) << f.what;
     }
+  }
+}
+
+// An Env whose table files fail every read that reaches past a given offset.
+class FailingReadEnv : public platform::EnvWrapper {
+ public:
+  explicit FailingReadEnv(uint64_t fail_from) : EnvWrapper(platform::Env::Default()), from_(fail_from) {}
+  platform::Status OpenFile(const std::string& path, platform::AccessMode access,
+                            platform::ShareMode share, platform::Disposition disposition,
+                            std::unique_ptr<platform::File>* out) override {
+    platform::Status s = EnvWrapper::OpenFile(path, access, share, disposition, out);
+    if (s.ok() && path.size() > 4 && path.compare(path.size() - 4, 4, ".ADT") == 0)
+      *out = std::make_unique<File>(std::move(*out), from_);
+    return s;
+  }
+
+ private:
+  class File : public platform::File {
+   public:
+    File(std::unique_ptr<platform::File> f, uint64_t from) : f_(std::move(f)), from_(from) {}
+    platform::Status Read(uint64_t offset, size_t n, char* buf, size_t* read) override {
+      if (offset + n > from_) return platform::Status::Error(platform::kErrorInvalidHandle, "bad sector");
+      return f_->Read(offset, n, buf, read);
+    }
+    platform::Status Write(uint64_t o, const char* d, size_t n) override { return f_->Write(o, d, n); }
+    platform::Status Append(const char* d, size_t n) override { return f_->Append(d, n); }
+    platform::Status Sync() override { return f_->Sync(); }
+    platform::Status Size(uint64_t* size) override { return f_->Size(size); }
+    platform::Status Truncate(uint64_t size) override { return f_->Truncate(size); }
+    const std::string& Path() const override { return f_->Path(); }
+    platform::Status LockRange(uint64_t o, uint64_t l, bool w) override { return f_->LockRange(o, l, w); }
+    platform::Status UnlockRange(uint64_t o, uint64_t l) override { return f_->UnlockRange(o, l); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+    uint64_t from_;
+  };
+  uint64_t from_;
+};
+
+TEST_F(OrderBuildTest, ReadFailureInTheMiddleOfTheScanFailsTheBuildAndChangesNothing) {
+  {
+    auto t = Open(size_t(16) << 20);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->CreateOrder("AMOUNT", "AMOUNT", 0, 0).ok());
+  }
+  const std::string before = inxbld::testing::ReadWholeFile(dir_.Path("bench.Adi"));
+  const TableHeader h = LayOut(fields_);
+  // A failing read in the first chunk, in a middle one, and in the last.
+  for (uint32_t record : {2u, 15000u, kRecords}) {
+    FailingReadEnv env(h.header_length + uint64_t(record) * h.record_length - 1);
+    Table::Options o;
+    o.exclusive = true;
+    o.collation = collation::Collation::Binary();
+    std::unique_ptr<Table> t;
+    ASSERT_TRUE(Table::Open(&env, path_, o, &t).ok());
+    EngineStatus s = t->CreateOrder("CODE", "CODE", index::kOptionUnique, 0);
+    EXPECT_EQ(s.code(), code::kIoError) << record << ": " << s.text();
+    EXPECT_NE(s.text().find("bad sector"), std::string::npos) << s.text();
+    t.reset();
+    EXPECT_EQ(inxbld::testing::ReadWholeFile(dir_.Path("bench.Adi")), before) << record;
   }
 }
 
