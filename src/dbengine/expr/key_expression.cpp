@@ -72,9 +72,17 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
   return EngineStatus::Ok();
 }
 
+KeyExpression::Workspace::Workspace() : scratch_(std::make_unique<Scratch>()) {}
+KeyExpression::Workspace::~Workspace() = default;
+
 void KeyExpression::Evaluate(const RecordView& record, char* key) const {
+  thread_local Workspace workspace;  // its buffers are reused from key to key
+  Evaluate(record, key, workspace);
+}
+
+void KeyExpression::Evaluate(const RecordView& record, char* key, Workspace& workspace) const {
   const collation::Collation& coll = *collation_;
-  thread_local Scratch s;  // its buffers are reused from key to key
+  Scratch& s = *workspace.scratch_;
   Value& v = s.field;
   for (const Segment& seg : segments_) {
     char* out = key + seg.offset;

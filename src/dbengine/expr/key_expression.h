@@ -26,6 +26,8 @@
 
 namespace inxbld::dbengine::expr {
 
+struct Scratch;
+
 // Longest key an expression may produce, in bytes.
 inline constexpr size_t kMaxKeyLength = 1024;
 
@@ -46,6 +48,22 @@ class KeyExpression {
   // Writes exactly KeyLength() bytes at key. Precondition: record has the fields the
   // expression was parsed against.
   void Evaluate(const RecordView& record, char* key) const;
+
+  // Working storage of Evaluate that a caller evaluating key after key on one thread keeps
+  // (the plain Evaluate uses one per thread, found anew for every key). Any expression may use
+  // it; one thread at a time.
+  class Workspace {
+   public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+   private:
+    friend class KeyExpression;
+    std::unique_ptr<Scratch> scratch_;
+  };
+  void Evaluate(const RecordView& record, char* key, Workspace& workspace) const;
 
   // A readable form of key bytes this expression produced: segments separated by ";",
   // character segments without trailing blanks, dates as YYYYMMDD, numbers in decimal.

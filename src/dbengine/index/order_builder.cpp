@@ -38,12 +38,20 @@ EngineStatus IndexFile::Impl::Build(std::vector<OrderState*>& targets, RecordSou
                                                   &worker));
     longest = std::max<size_t>(longest, targets[i]->dir.key_length + 4);
   }
-  // 1. The scan.
+  // 1. The scan. Composites as MakeComposite forms them: the key (inverted for descending
+  //    orders), then the big-endian record number.
   std::vector<char> composite(longest);
+  expr::KeyExpression::Workspace workspace;
   EngineStatus s = source.ForEach([&](uint32_t recno, const RecordView& record) {
     for (size_t i = 0; i < targets.size(); ++i) {
-      MakeComposite(*targets[i], recno, record, composite.data());
-      EngineStatus a = sorters[i]->Add(composite.data());
+      const OrderState& o = *targets[i];
+      const uint32_t k = o.dir.key_length;
+      char* c = composite.data();
+      o.expr->Evaluate(record, c, workspace);
+      if (o.descending())
+        for (uint32_t j = 0; j < k; ++j) c[j] = char(255 - uint8_t(c[j]));
+      PutBe32(c + k, recno);
+      EngineStatus a = sorters[i]->Add(c);
       if (!a.ok()) return a;
     }
     return EngineStatus::Ok();
