@@ -288,7 +288,7 @@ class ScannedRecord : public RecordView {
   const char* bytes_ = nullptr;
 };
 
-constexpr size_t kScanChunk = 256u << 10;  // bytes of records read at once by a scan
+constexpr size_t kScanChunk = 128u << 10;  // bytes of records read at once by a scan
 
 // One chunk of a large scan: its records as read, and what their checks found (made on the
 // helper thread while the chunk before is visited).
