@@ -41,10 +41,12 @@ inline std::string ModeName(const ::testing::TestParamInfo<EngineMode>& info) {
 // which expects a clean exit (0).
 class ServerProcess {
  public:
-  ServerProcess(const std::string& folder, const std::string& work_dir) {
+  // extra_settings: more lines of its [SERVER] section (MAX_CLIENTS=1).
+  ServerProcess(const std::string& folder, const std::string& work_dir,
+                const std::string& extra_settings = "") {
     const std::string config = work_dir + "/server.cfg";
     port_file_ = work_dir + "/server.port";
-    std::ofstream(config) << "[SERVER]\nADDRESS=127.0.0.1\nPORT=0\n";
+    std::ofstream(config) << "[SERVER]\nADDRESS=127.0.0.1\nPORT=0\n" << extra_settings << "\n";
     std::string exe = std::string(INXBLD_BIN_DIR) + "/dbserver", f = folder,
                 c1 = "--config", c2 = config, p1 = "--port-file", p2 = port_file_;
     char* argv[] = {exe.data(), f.data(), c1.data(), c2.data(), p1.data(), p2.data(), nullptr};

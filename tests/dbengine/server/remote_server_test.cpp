@@ -347,6 +347,65 @@ TEST_F(RemoteServerTest, TooSmallBuffersAnswerAsLocally) {
   EXPECT_EQ(rcount, lcount);
 }
 
+TEST_F(RemoteServerTest, ServerRefusesClientsBeyondItsLimit) {
+  // A second server on the same folder, serving one client at a time.
+  const std::string work = folder_.Path("limited");
+  std::filesystem::create_directories(work);
+  testing::ServerProcess limited(folder_.Data(), work, "MAX_CLIENTS=1");
+  const std::string cs = "Data Source=" + folder_.Data() +
+                         ";ServerType=REMOTE;ServerAddress=127.0.0.1:" +
+                         std::to_string(limited.port()) + ";";
+  IxHandle first = 0, second = 0;
+  ASSERT_EQ(api().AdsConnect101(cs.c_str(), nullptr, &first), 0u) << api().LastText();
+  EXPECT_EQ(api().AdsConnect101(cs.c_str(), nullptr, &second), code::kServerBusy);
+  EXPECT_NE(api().LastText().find("limit of 1 clients"), std::string::npos) << api().LastText();
+  ASSERT_EQ(api().AdsDisconnect(first), 0u);
+  // The server counts the first client out once it has seen its stream end.
+  IxResult result = code::kServerBusy;
+  for (int i = 0; i < 600 && result == code::kServerBusy; ++i) {
+    result = api().AdsConnect101(cs.c_str(), nullptr, &second);
+    if (result == code::kServerBusy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(result, 0u) << api().LastText();
+}
+
+// The real dbtool through the server prints what it prints locally; without a server it fails
+// with the server error.
+TEST_F(RemoteServerTest, DbtoolRunsItsCommandsThroughTheServer) {
+  const std::string table = folder_.Path("Items.ADT");
+  const std::string server = "127.0.0.1:" + std::to_string(port());
+  const std::vector<std::vector<std::string>> commands = {
+      {"rows", table},
+      {"info", table, "--json"},
+      {"verify", table},
+      {"sql", folder_.Data(), "SELECT ID FROM Items WHERE ID >= 2 ORDER BY ID DESC"},
+  };
+  auto run = [&](std::vector<std::string> args, std::string* out) {
+    args.insert(args.begin(), Bin("dbtool"));
+    ChildProcess tool(args);
+    for (std::string line = tool.ReadLine(); !line.empty(); line = tool.ReadLine())
+      *out += line + "\n";
+    return tool.Wait();
+  };
+  for (const auto& command : commands) {
+    std::string local, remote;
+    EXPECT_EQ(run(command, &local), 0) << command[0];
+    std::vector<std::string> via = command;
+    via.insert(via.begin(), {"--server", server});
+    EXPECT_EQ(run(via, &remote), 0) << command[0];
+    EXPECT_EQ(remote, local) << command[0];
+    EXPECT_FALSE(remote.empty()) << command[0];
+  }
+  // --server naming a port nobody listens on: the server error, exit 2.
+  std::unique_ptr<platform::Listener> probe;
+  ASSERT_TRUE(platform::Env::Default()->ListenLoopback(0, &probe).ok());
+  const std::string closed = "127.0.0.1:" + std::to_string(probe->Port());
+  probe.reset();
+  std::string out;
+  const int status = run({"--server", closed, "rows", table}, &out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
 TEST_F(RemoteServerTest, ServerGoneGivesItsOwnErrorsAndLeavesTheTablesFree) {
   IxHandle t = 0;
   ASSERT_EQ(Open(remote_, "Items", true, &t), 0u);
