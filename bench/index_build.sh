@@ -16,8 +16,9 @@
 # files in $WORK/engine), SQLite PRAGMA cache_size=-$BUDGET_KB (the same KiB).
 # Durability: our engine syncs the index file at every build's commit (fsync, twice);
 # SQLite runs with its defaults journal_mode=DELETE, synchronous=FULL (fsync at commit).
-# Threads: our engine sorts on one helper thread beside the scan; SQLite gets the same,
-# PRAGMA threads=$SQLITE_THREADS (default 1: one helper thread for its sorter).
+# Threads: our engine sorts on a helper thread beside the scan (and checks the next chunk of
+# records on another); SQLite gets PRAGMA threads=$SQLITE_THREADS (default 1: one helper
+# thread for its sorter).
 #
 # Environment: BUDGET_KB (default 16384), WORK (default /tmp/inxbld-bench-N), BIN (folder of
 # dbtool, index_bench and the engine files; default build-bench/bin), SQLITE=0 to skip SQLite
@@ -58,7 +59,7 @@ timed() {
 
 echo "# N=$n budget=${budget_kb}KiB work=$work $(date -u '+%F %T') load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "# durability: ours fsyncs the index file twice per build; sqlite synchronous=FULL, journal_mode=DELETE"
-echo "# threads: ours scan + 1 sort helper; sqlite PRAGMA threads=$sqlite_threads; sqlite cache_size=-${budget_kb} (KiB)"
+echo "# threads: ours scan + sort helper + record-check helper; sqlite PRAGMA threads=$sqlite_threads; sqlite cache_size=-${budget_kb} (KiB)"
 if [[ ! -f "$work/csv/.complete-$n" ]]; then
   rm -rf "$work/csv"
   timed generate python3 "$here/gen_records.py" "$n" "$work/csv"
