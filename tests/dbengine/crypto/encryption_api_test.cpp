@@ -13,6 +13,11 @@
 #include "dbengine/engine_codes.h"
 #include "support/temp_dir.h"
 
+// Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once
+// both engine modules have been loaded beside libgcrypt. Leaving thread-local storage out of
+// the roots only makes the check stricter (nothing reachable from there alone is excused).
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+
 namespace inxbld::dbengine {
 namespace {
 
