@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -261,6 +263,13 @@ TEST_F(RemoteServerTest, BadMessagesCloseOnlyTheirOwnClient) {
   // A new client is still served.
   IxHandle again = ConnectAs("REMOTE"), t2 = 0;
   EXPECT_EQ(Open(again, "Items", false, &t2), 0u) << api().LastText();
+  // Each refusal was logged (standard error of the server, kept in server.log) before its
+  // stream closed.
+  std::ifstream log_file(folder_.Path("../server.log"));
+  const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+  for (const char* expected : {"bad hello", "more than 16777216 bytes", "unknown operation 65535",
+                               "is malformed"})
+    EXPECT_NE(log.find(expected), std::string::npos) << expected << " not in:\n" << log;
 }
 
 TEST_F(RemoteServerTest, HandlesOfAnotherClientAreNotReachable) {
@@ -316,6 +325,21 @@ TEST_F(RemoteServerTest, PathsOutsideTheServedFolderAreRefused) {
     EXPECT_EQ(api().IxCreateTable(remote_, name.c_str(), "ID:I", &t), code::kOutsideServedFolder)
         << name;
     EXPECT_EQ(Open(remote_, name.c_str(), false, &t), code::kOutsideServedFolder) << name;
+  }
+  // Statements name tables, never paths: a table beside the served folder stays out of reach.
+  IxHandle secret = 0;
+  const std::string secret_path = parent + "/Secret.ADT";
+  ASSERT_EQ(api().IxCreateTable(local_, secret_path.c_str(), "A:I", &secret), 0u)
+      << api().LastText();
+  ASSERT_EQ(api().AdsCloseTable(secret), 0u);
+  EXPECT_EQ(Open(remote_, secret_path.c_str(), false, &secret), code::kOutsideServedFolder);
+  IxHandle st = 0, cursor = 0;
+  ASSERT_EQ(api().AdsCreateSQLStatement(remote_, &st), 0u);
+  for (const char* sql : {"CREATE TABLE [../Outside] (A INTEGER)", "SELECT * FROM [../Secret]",
+                          "DELETE FROM [../Secret]"}) {
+    if (api().AdsPrepareSQL(st, sql) == 0) {
+      EXPECT_NE(api().AdsExecuteSQL(st, &cursor), 0u) << sql;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(parent + "/Outside.ADT"));
 }
