@@ -236,7 +236,8 @@ TEST_F(TableEncryptionTest, NewIndexFileAndSortRunsAreEncrypted) {
 
 TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
   Encrypt();
-  std::string bytes = testing::ReadWholeFile(path_);
+  const std::string good = testing::ReadWholeFile(path_);
+  std::string bytes = good;
   bytes[bytes.size() - 100] ^= 0x20;  // inside the last block of records
   dir_.WriteFile("Secrets.ADT", bytes);
   auto t = Open();
@@ -244,10 +245,24 @@ TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
   std::vector<Value> values;
   bool deleted = false;
   EngineStatus s = t->File().Read(kRows, &values, &deleted);
-  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), code::kIoError);
   EXPECT_NE(s.text().find(path_), std::string::npos) << s.text();
   EXPECT_NE(s.text().find("authentication"), std::string::npos) << s.text();
   EXPECT_TRUE(values.empty());
+  ASSERT_TRUE(t->File().Read(1, &values, &deleted).ok());  // other blocks still read
+  t.reset();
+
+  // A damaged index file: enabling fails naming it, as opening a plain table would.
+  dir_.WriteFile("Secrets.ADT", good);
+  const std::string index = IndexPathFor(path_);
+  bytes = testing::ReadWholeFile(index);
+  bytes[bytes.size() - 20] ^= 0x01;
+  dir_.WriteFile("Secrets.Adi", bytes);
+  t = Open();
+  s = t->EnableEncryption(kPassword);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.text().find(index), std::string::npos) << s.text();
+  EXPECT_TRUE(t->Locked());
 }
 
 TEST_F(TableEncryptionTest, ConversionsLeaveTheOriginalUntouchedOnFailure) {
