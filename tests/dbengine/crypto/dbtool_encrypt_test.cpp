@@ -35,8 +35,22 @@ class DbtoolEncryptTest : public ::testing::Test {
 
   // Runs dbtool with args and input on its standard input.
   Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string in = dir_.WriteFile("stdin.txt", input);
-    const std::string out = dir_.Path("stdout.txt"), err = dir_.Path("stderr.txt");
+    return Wait(Start(args, input, "run"));
+  }
+
+  // A dbtool process started with its input and output in files named after tag.
+  struct Started {
+    pid_t pid = 0;
+    std::string out, err;
+  };
+  Started Start(const std::vector<std::string>& args, const std::string& input,
+                const std::string& tag) {
+    const std::string in = dir_.WriteFile(tag + ".in", input);
+    Started p;
+    p.out = dir_.Path(tag + ".out");
+    p.err = dir_.Path(tag + ".err");
+    const std::string& out = p.out;
+    const std::string& err = p.err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
@@ -49,16 +63,17 @@ class DbtoolEncryptTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    Result r;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, DBTOOL, &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (posix_spawn(&p.pid, DBTOOL, &actions, nullptr, argv.data(), environ) != 0) p.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadWholeFile(out);
-    r.err = ReadWholeFile(err);
+    return p;
+  }
+  Result Wait(const Started& p) {
+    Result r;
+    int status = 0;
+    if (p.pid > 0 && waitpid(p.pid, &status, 0) == p.pid)
+      r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadWholeFile(p.out);
+    r.err = ReadWholeFile(p.err);
     return r;
   }
 
@@ -144,6 +159,34 @@ TEST_F(DbtoolEncryptTest, EncryptThenDecryptGivesTheSameBytes) {
   EXPECT_EQ(Run({"encrypt", table_}, "\n").exit_code, 2);
   EXPECT_EQ(Run({"encrypt", table_}, "").exit_code, 2);
   EXPECT_EQ(ReadWholeFile(table_), plain_table);
+}
+
+// Two processes append to one shared encrypted table at once: the update lock orders them, and
+// every record and key is there and authenticates afterwards.
+TEST_F(DbtoolEncryptTest, TwoProcessesImportIntoOneEncryptedTable) {
+  ASSERT_EQ(Run({"encrypt", table_}, "pw\n").exit_code, 0);
+  for (const char* prefix : {"A", "B"}) {
+    std::string csv = "NAME,SALARY\n";
+    for (int i = 0; i < 300; ++i) csv += prefix + std::to_string(i) + "," + std::to_string(i) + "\n";
+    dir_.WriteFile(std::string(prefix) + ".csv", csv);
+  }
+  const Started a = Start({"--password-stdin", "import", table_, dir_.Path("A.csv")}, "pw\n", "a");
+  const Started b = Start({"--password-stdin", "import", table_, dir_.Path("B.csv")}, "pw\n", "b");
+  for (const Started* p : {&a, &b}) {
+    const Result r = Wait(*p);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  }
+  Result r = Run({"--password-stdin", "verify", table_}, "pw\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  r = Run({"--password-stdin", "rows", table_}, "pw\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  size_t lines = 0;
+  for (char c : r.out) lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 3u + 600u);
+  for (const char* row : {"A0,0\n", "A299,299\n", "B0,0\n", "B299,299\n"})
+    EXPECT_NE(r.out.find(row), std::string::npos) << row;
+  EXPECT_FALSE(PlainOnDisk());
+  EXPECT_EQ(ReadWholeFile(table_).find("A299"), std::string::npos);
 }
 
 }  // namespace
