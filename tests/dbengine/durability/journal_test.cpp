@@ -200,14 +200,21 @@ TEST_F(JournalRecoveryTest, JournalOfADeletedIndexFileNeverTouchesItsSuccessor) 
     ASSERT_TRUE(t->CreateOrder("RECID", "RECID", index::kOptionUnique, 512).ok());
   }
   const std::string fresh = IndexBytes();
-  // The old journal turns up again (restored from a backup, say).
+  // The old journal turns up again (restored from a backup, say): at the next open ...
   scratch_.WriteFile("Items.jnl", journal);
   bool rejected = false;
   std::unique_ptr<Table> t = OpenChecked(Folder(), 1, &rejected);
   ASSERT_TRUE(t);
   EXPECT_EQ(LiveIds(*t), Ids(1, kBaseRecords));
-  t.reset();
   EXPECT_EQ(IndexBytes(), fresh);
+  // ... and at the next change of a handle that has the new index file open.
+  scratch_.WriteFile("Items.jnl", journal);
+  uint32_t recno = 0;
+  ASSERT_TRUE(t->Append(Row(Id(151), 151), &recno).ok());
+  EXPECT_FALSE(fs::exists(Folder() + "/Items.jnl"));
+  EXPECT_EQ(LiveIds(*t), Ids(1, kBaseRecords + 1));
+  EXPECT_EQ(Problems(*t), std::vector<std::string>{});
+  EXPECT_EQ(t->Orders()[0].key_count, uint32_t(kBaseRecords + 1));
 }
 
 }  // namespace
