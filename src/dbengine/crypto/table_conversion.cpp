@@ -4,6 +4,7 @@
 
 #include "dbengine/crypto/encrypted_file.h"
 #include "dbengine/engine_codes.h"
+#include "dbengine/table/change_journal.h"
 #include "dbengine/table/table.h"
 #include "dbengine/table/table_file.h"
 #include "dbengine/table/table_format.h"
@@ -88,6 +89,13 @@ EngineStatus OpenTableFiles(platform::Env* env, const std::string& table_path,
   files->emplace_back();
   EngineStatus s = OpenOriginal(env, table_path, &files->back());
   if (!s.ok()) return s;
+  // A change a stopped process left is finished by the next writable open, in the form the
+  // table had then; converted, the journal would no longer fit the files.
+  if (env->FileExists(JournalPathFor(table_path)))
+    return EngineStatus::Error(code::kInvalidArgument,
+                               "Table " + table_path + " has an unfinished change (" +
+                                   JournalPathFor(table_path) +
+                                   "); open it for writing once to finish it, then convert it.");
   const std::string index = env->FindCaseInsensitive(IndexPathFor(table_path));
   if (env->FileExists(index)) {
     files->emplace_back();

@@ -5,8 +5,8 @@
 //     which is synced;
 //  3. only then each original is replaced: renamed to "<name>.replaced", the new file renamed
 //     to the original name, the old copy deleted.
-// Any failure up to step 3 (wrong password: 5211; a table already in the asked form: 5059; a
-// damaged file: 5050) deletes the new files and leaves the originals byte for byte as they
+// Any failure up to step 3 (wrong password: 5211; a table already in the asked form, or one
+// with an unfinished change in its rollback journal: 5059; a damaged file: 5050) deletes the new files and leaves the originals byte for byte as they
 // were.
 //
 // Thread safety: pure functions over the Env.

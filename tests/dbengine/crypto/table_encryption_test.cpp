@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include "dbengine/crypto/key_header.h"
+#include "dbengine/table/change_journal.h"
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/table.h"
 #include "platform/env_wrapper.h"
@@ -272,6 +274,17 @@ TEST_F(TableEncryptionTest, ConversionsLeaveTheOriginalUntouchedOnFailure) {
   Encrypt();
   const std::string enc_table = testing::ReadWholeFile(path_);
   const std::string enc_index = testing::ReadWholeFile(IndexPathFor(path_));
+  // A journal left beside the table belongs to the form the table has now.
+  auto with_journal = [&](const std::function<EngineStatus()>& convert) {
+    std::unique_ptr<platform::File> j;
+    EXPECT_TRUE(env_.OpenFile(JournalPathFor(path_), platform::AccessMode::kReadWrite,
+                              platform::ShareMode::kShared, platform::Disposition::kCreateNew, &j)
+                    .ok());
+    j.reset();
+    EngineStatus s = convert();
+    EXPECT_TRUE(env_.DeleteFile(JournalPathFor(path_)).ok());
+    return s;
+  };
   struct Case {
     const char* what;
     EngineStatus status;
@@ -279,6 +292,8 @@ TEST_F(TableEncryptionTest, ConversionsLeaveTheOriginalUntouchedOnFailure) {
   } cases[] = {
       {"wrong password", crypto::DecryptTable(&env_, path_, "nope"), code::kWrongPassword},
       {"encrypted twice", crypto::EncryptTable(&env_, path_, kPassword, kFast), code::kInvalidArgument},
+      {"unfinished change", with_journal([&] { return crypto::DecryptTable(&env_, path_, kPassword); }),
+       code::kInvalidArgument},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.status.code(), c.code) << c.what;
