@@ -65,7 +65,6 @@ EngineStatus TableFile::Open(platform::Env* env, const std::string& path,
                              platform::ShareMode share, bool read_only,
                              std::unique_ptr<TableFile>* out) {
   std::unique_ptr<TableFile> t(new TableFile());
-  t->env_ = env;
   t->path_ = path;
   t->read_only_ = read_only;
   platform::Status s = env->OpenFile(
@@ -331,7 +330,9 @@ EngineStatus TableFile::ScanWithHelper(
   const size_t length = header_.record_length;
   const size_t per_chunk = std::max<size_t>(1, kScanChunk / length);
   CheckedChunk chunks[2];
-  index::SortWorker helper(env_);  // declared after the chunks: joined before they go
+  // The thread comes from the process's Env: the Env a table was opened through need not
+  // outlive the open (encrypted tables reopen through one of their own).
+  index::SortWorker helper(platform::Env::Default());  // after the chunks: joined before they go
   uint64_t tickets[2] = {0, 0};
   auto start = [&](int which, uint64_t first) {
     CheckedChunk& c = chunks[which];
@@ -372,7 +373,7 @@ EngineStatus TableFile::ForEach(
   const size_t per_chunk = std::max<size_t>(1, kScanChunk / length);
   // Large scans check records on a helper thread; deleted marks of an open change are only
   // known here, so such scans check as they go.
-  if (count > per_chunk && env_ && !(change_ && !change_->marks.empty()))
+  if (count > per_chunk && !(change_ && !change_->marks.empty()))
     return ScanWithHelper(visit);
   std::unique_ptr<char[]> chunk(new char[std::min<size_t>(per_chunk, count) * length + 1]);
   ScannedRecord view(&header_);

@@ -146,7 +146,6 @@ class TableFile : public RecordSource {
   };
   std::optional<Change> change_;
 
-  platform::Env* env_ = nullptr;  // starts the helper thread of large scans
   std::string path_;
   std::unique_ptr<platform::File> file_;
   TableHeader header_;
