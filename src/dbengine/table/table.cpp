@@ -112,7 +112,7 @@ EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expre
     if (encryption_) encryption_->raw_index.reset();
     env_->DeleteFile(index_path_);
   }
-  return s;
+  return Redact(s);
 }
 
 EngineStatus Table::Reindex(uint32_t page_size) {
@@ -126,11 +126,11 @@ EngineStatus Table::Reindex(uint32_t page_size) {
   EngineStatus s = RecoverLeftChange();
   if (s.ok()) s = Refresh();
   if (!s.ok() || !index_) return s;
-  return index_->ReindexAll(page_size, *file_, options_.sort_budget);
+  return Redact(index_->ReindexAll(page_size, *file_, options_.sort_budget));
 }
 
 EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
-  if (InBatch()) return AppendInChange(values, recno);
+  if (InBatch()) return Redact(AppendInChange(values, recno));
   // The lock refuses a read-only handle. Under the lock the count and the orders are as the
   // last writer left them, and the new record number is the one the table file will give it.
   UpdateLock lock(file_.get());
@@ -140,7 +140,7 @@ EngineStatus Table::Append(const std::vector<Value>& values, uint32_t* recno) {
   s = AppendInChange(values, recno);
   if (s.ok()) return FinishChange();
   DropChange();
-  return s;
+  return Redact(s);
 }
 
 EngineStatus Table::Delete(uint32_t recno) {

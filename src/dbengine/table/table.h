@@ -148,6 +148,9 @@ class Table {
   // The Env for the index file's own files: encrypting while the table is encrypted.
   platform::Env* IndexEnv();
   EngineStatus NotEnabled() const;
+  // s, with the key value left out of a duplicate-key error of an encrypted table (error
+  // texts reach logs and dialogs; keys are the table's data).
+  EngineStatus Redact(EngineStatus s) const;
 
   platform::Env* env_ = nullptr;
   Options options_;

@@ -83,6 +83,16 @@ EngineStatus Table::NotEnabled() const {
                                  " is encrypted and encryption is not enabled.");
 }
 
+EngineStatus Table::Redact(EngineStatus s) const {
+  if (!encryption_ || s.code() != code::kUniqueKeyViolation) return s;
+  const std::string marker = " already holds the key \"";
+  const size_t at = s.text().find(marker);
+  const std::string head = at == std::string::npos ? "A unique order" : s.text().substr(0, at);
+  return EngineStatus::Error(code::kUniqueKeyViolation,
+                             head + " already holds that key (keys of an encrypted table are "
+                                    "not shown).");
+}
+
 platform::Env* Table::IndexEnv() {
   return encryption_ && encryption_->env ? encryption_->env.get() : env_;
 }

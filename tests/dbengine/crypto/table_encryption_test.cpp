@@ -236,6 +236,33 @@ TEST_F(TableEncryptionTest, NewIndexFileAndSortRunsAreEncrypted) {
   EXPECT_EQ(t->Orders().size(), 2u);
 }
 
+// Error texts reach dialogs and logs: a duplicate key of an encrypted table is not shown.
+TEST_F(TableEncryptionTest, DuplicateKeyErrorsDoNotShowTheKey) {
+  uint32_t recno = 0;
+  {
+    auto plain = Open();
+    ASSERT_TRUE(plain->Append({Value::Text(Name(5)), Value::Number(5)}, &recno).ok());
+    const EngineStatus s = plain->CreateOrder("UNAME", "NAME", index::kOptionUnique, 0);
+    ASSERT_EQ(s.code(), code::kUniqueKeyViolation);
+    EXPECT_NE(s.text().find(Name(5)), std::string::npos) << s.text();  // a plain table names it
+  }
+  Encrypt();
+  auto t = Open();
+  ASSERT_TRUE(t->EnableEncryption(kPassword).ok());
+  auto expect_hidden = [](const EngineStatus& s, const std::string& key) {
+    EXPECT_EQ(s.code(), code::kUniqueKeyViolation);
+    EXPECT_EQ(s.text().find(key), std::string::npos) << s.text();
+    EXPECT_NE(s.text().find("UNAME"), std::string::npos) << s.text();
+    EXPECT_NE(s.text().find("not shown"), std::string::npos) << s.text();
+  };
+  expect_hidden(t->CreateOrder("UNAME", "NAME", index::kOptionUnique, 0), Name(5));
+  ASSERT_TRUE(t->Delete(kRows + 1).ok());
+  ASSERT_TRUE(t->CreateOrder("UNAME", "NAME", index::kOptionUnique, 0).ok());
+  expect_hidden(t->Append({Value::Text(Name(7)), Value::Number(1)}, &recno), Name(7));
+  ASSERT_TRUE(t->Reindex(0).ok());
+  expect_hidden(t->Append({Value::Text(Name(9)), Value::Number(1)}, &recno), Name(9));
+}
+
 TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
   Encrypt();
   const std::string good = testing::ReadWholeFile(path_);
