@@ -5,9 +5,9 @@
 #
 # 1. bench/gen_records.py writes N deterministic records as CSV (kept in $WORK/csv for reruns).
 # 2. The records are loaded into one of our tables (dbtool create, then bench/load_table.py
-#    writes the records into the file; LOADER=import uses dbtool import instead, which syncs
-#    every appended record and takes hours at these sizes) and into a SQLite table (sqlite3
-#    .import); both loads are timed apart, they are not the benchmark.
+#    writes the records into the file, byte for byte what dbtool import writes; LOADER=import
+#    uses dbtool import instead) and into a SQLite table (sqlite3 .import); both loads are
+#    timed apart, they are not the benchmark.
 # 3. Timed: the five orders (a 12-character key, a two-field compound, UPPER of a name, a
 #    descending date, an integer) built by our engine (bench/index_bench: five creations, then
 #    one rebuild of all five), and the same five indexes created (then REINDEXed) by sqlite3.

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Appends the rows of benchmark CSV files to a table that `dbtool create` made, writing the
 records straight into the table file in its documented layout (src/dbengine/table/
-table_format.h): much faster than `dbtool import`, which appends and syncs one record at a
-time. Only the field types the benchmark uses are handled (C, D as YYYY-MM-DD, I); an empty
+table_format.h), byte for byte what `dbtool import` writes, without going through the
+engine. Only the field types the benchmark uses are handled (C, D as YYYY-MM-DD, I); an empty
 cell is null. The header's record count and checksum are rewritten at the end.
 
 Usage: bench/load_table.py TABLE CSV...
