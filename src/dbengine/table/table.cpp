@@ -172,7 +172,9 @@ EngineStatus Table::Verify(std::vector<std::string>* problems) {
   }
   if (s.ok()) s = Refresh();
   if (!s.ok() || !index_) return s;
-  return index_->Verify(*file_, problems);
+  s = index_->Verify(*file_, problems);
+  if (encryption_) RedactProblems(problems);
+  return s;
 }
 
 }  // namespace inxbld::dbengine

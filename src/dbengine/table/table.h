@@ -151,6 +151,8 @@ class Table {
   // s, with the key value left out of a duplicate-key error of an encrypted table (error
   // texts reach logs and dialogs; keys are the table's data).
   EngineStatus Redact(EngineStatus s) const;
+  // The same for the lines of Verify: each quoted key becomes "(not shown)".
+  static void RedactProblems(std::vector<std::string>* problems);
 
   platform::Env* env_ = nullptr;
   Options options_;

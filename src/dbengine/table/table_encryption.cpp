@@ -93,6 +93,15 @@ EngineStatus Table::Redact(EngineStatus s) const {
                                     "not shown).");
 }
 
+void Table::RedactProblems(std::vector<std::string>* problems) {
+  for (std::string& line : *problems) {
+    const size_t start = line.find("key \"");
+    const size_t end = line.rfind('"');
+    if (start != std::string::npos && end > start + 4)
+      line.replace(start + 4, end - start - 3, "(not shown)");
+  }
+}
+
 platform::Env* Table::IndexEnv() {
   return encryption_ && encryption_->env ? encryption_->env.get() : env_;
 }

@@ -261,6 +261,16 @@ TEST_F(TableEncryptionTest, DuplicateKeyErrorsDoNotShowTheKey) {
   expect_hidden(t->Append({Value::Text(Name(7)), Value::Number(1)}, &recno), Name(7));
   ASSERT_TRUE(t->Reindex(0).ok());
   expect_hidden(t->Append({Value::Text(Name(9)), Value::Number(1)}, &recno), Name(9));
+
+  // A record the orders do not know (written past them): verify names it without its key.
+  ASSERT_TRUE(t->File().Append({Value::Text("Quillfeather"), Value::Number(3)}, &recno).ok());
+  std::vector<std::string> problems;
+  ASSERT_TRUE(t->Verify(&problems).ok());
+  ASSERT_FALSE(problems.empty());
+  for (const std::string& line : problems) {
+    EXPECT_EQ(line.find("Quillfeather"), std::string::npos) << line;
+    EXPECT_NE(line.find("(not shown)"), std::string::npos) << line;
+  }
 }
 
 TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
