@@ -10,6 +10,16 @@
 #include "dbengine/client/engine_loader.h"
 #include "dbengine/engine_codes.h"
 
+// Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once
+// many copies of the engine modules have been loaded (one per test folder); leaving
+// thread-local storage out of the roots only makes the check stricter. One definition for the
+// whole test program.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+// What the dynamic loader keeps for thread-local storage is reachable from there alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_resize_dtv\nleak:_dl_add_to_slotinfo\n";
+}
+
 namespace inxbld::dbengine {
 namespace {
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,19 @@ class ChildProcess {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit in
+    // a program that has loaded an engine module; without thread-local storage as roots the
+    // leak check only gets stricter. Ignored by other builds.
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::string(*e).rfind("LSAN_OPTIONS=", 0) != 0) env_strings.push_back(*e);
+    const char* lsan = getenv("LSAN_OPTIONS");
+    env_strings.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
+                          "use_tls=0");
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     stdout_ = out[0];

@@ -22,6 +22,15 @@
 #include "dbengine/remote/wire_format.h"
 #include "dbengine/server/child_process.h"
 
+// Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once
+// the engine modules have been loaded; leaving thread-local storage out of the roots only makes
+// the check stricter.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+// What the dynamic loader keeps for thread-local storage is reachable from there alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dl_resize_dtv\nleak:_dl_add_to_slotinfo\n";
+}
+
 namespace inxbld::dbengine {
 namespace {
 
