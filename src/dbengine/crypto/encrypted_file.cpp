@@ -82,7 +82,8 @@ platform::Status EncryptedFile::LoadBlocks(uint64_t first, uint64_t last, uint64
   const uint64_t end = std::min(size, (last + 1) * kBlockBytes);  // logical end of `last`
   const uint64_t stored_len =
       StoredOffset(last) + (end - last * kBlockBytes) + kSealOverhead - StoredOffset(first);
-  std::string stored(stored_len, '\0');
+  std::string& stored = scratch_;
+  stored.resize(stored_len);
   size_t got = 0;
   platform::Status s = inner_->Read(StoredOffset(first), stored.size(), stored.data(), &got);
   if (!s.ok()) return s;
@@ -97,14 +98,14 @@ platform::Status EncryptedFile::LoadBlocks(uint64_t first, uint64_t last, uint64
     const bool last_block = b + 1 == blocks;
     at += len;
     if (cache_.valid && cache_.block == b && cache_.last == last_block && cache_.sealed == sealed) {
-      plain->append(cache_.plain);
+      if (plain) plain->append(cache_.plain);
       continue;
     }
     cache_.valid = false;
     if (!cipher_.Open(Aad(b, last_block), sealed, &block))
       return Damaged(Path(), "block " + std::to_string(b) +
                                  " failed authentication (damaged, changed or not of this file).");
-    plain->append(block);
+    if (plain) plain->append(block);
     cache_.block = b;
     cache_.last = last_block;
     cache_.sealed.assign(sealed);
@@ -136,11 +137,18 @@ platform::Status EncryptedFile::Read(uint64_t offset, size_t n, char* buf, size_
   platform::Status s = Size(&size);
   if (!s.ok() || n == 0 || offset >= size) return s;
   const uint64_t end = std::min<uint64_t>(size, offset + n);
-  const uint64_t first = offset / kBlockBytes;
+  const uint64_t first = offset / kBlockBytes, last = (end - 1) / kBlockBytes;
+  const char* from = nullptr;
   std::string plain;
-  s = LoadBlocks(first, (end - 1) / kBlockBytes, size, &plain);
+  if (first == last) {  // the common case: straight from the block kept in memory
+    s = LoadBlocks(first, last, size, nullptr);
+    from = cache_.plain.data();
+  } else {
+    s = LoadBlocks(first, last, size, &plain);
+    from = plain.data();
+  }
   if (!s.ok()) return s;
-  std::memcpy(buf, plain.data() + (offset - first * kBlockBytes), size_t(end - offset));
+  std::memcpy(buf, from + (offset - first * kBlockBytes), size_t(end - offset));
   *read = size_t(end - offset);
   return platform::Status::Ok();
 }

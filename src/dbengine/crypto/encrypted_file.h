@@ -71,7 +71,7 @@ class EncryptedFile : public platform::File {
   uint64_t StoredOffset(uint64_t block) const;
   std::string Aad(uint64_t block, bool last) const;
   // Authenticates and decrypts blocks first..last of a file of logical size `size`,
-  // appending their plain bytes to *plain.
+  // appending their plain bytes to *plain. plain null: one block, left in cache_ only.
   platform::Status LoadBlocks(uint64_t first, uint64_t last, uint64_t size, std::string* plain);
   // Seals plain (the bytes of blocks from `first` on) into consecutive blocks and writes
   // them; the block that ends at new_size is sealed as the last.
@@ -91,6 +91,7 @@ class EncryptedFile : public platform::File {
     bool last = false;
     std::string sealed, plain;
   } cache_;
+  std::string scratch_;  // stored bytes being read
 };
 
 // The number of blocks that hold size logical bytes.
