@@ -98,6 +98,7 @@ class EncryptionApiTest : public ::testing::TestWithParam<testing::EngineMode> {
         {"AdsCreateIndex90", [&] { return api().AdsCreateIndex90(t, nullptr, "Q", "QTY", "", "", 2, 0, nullptr, &index); }},
         {"AdsReindex61", [&] { return api().AdsReindex61(t, 4096); }},
         {"AdsGetIndexHandleByOrder", [&] { return api().AdsGetIndexHandleByOrder(t, 1, &index); }},
+        {"AdsGetAllIndexes", [&] { IxHandle all[4]; uint16_t count = 4; return api().AdsGetAllIndexes(t, all, &count); }},
         {"IxVerifyTable", [&] { length = 0; return api().IxVerifyTable(t, nullptr, &length, &problems); }},
     };
     for (const auto& [name, call] : calls) EXPECT_EQ(call(), code::kEncryptionNotEnabled) << name;
