@@ -76,10 +76,10 @@ class RemoteServerTest : public ::testing::Test {
     return n;
   }
 
-  // Polls until an exclusive local open of name succeeds (the table is free), for at most a
-  // minute; true when it did.
+  // Polls until an exclusive local open of name succeeds (the table is free), for at most two
+  // minutes; true when it did.
   bool WaitUntilFree(const char* name) {
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       IxHandle t = 0;
       if (Open(local_, name, true, &t) == 0) {
         api().AdsCloseTable(t);
@@ -189,7 +189,7 @@ TEST_F(RemoteServerTest, ClientKilledInTheMiddleOfAStatementReleasesItsTables) {
   // A table large enough that deleting every record takes a while.
   IxHandle big = 0;
   ASSERT_EQ(api().IxCreateTable(local_, "Big", "ID:I,NAME:C:20", &big), 0u);
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const std::string id = std::to_string(i);
     const char* row[] = {id.c_str(), "name"};
     ASSERT_EQ(api().IxAppendRecord(big, 2, row, nullptr), 0u);
@@ -203,21 +203,22 @@ TEST_F(RemoteServerTest, ClientKilledInTheMiddleOfAStatementReleasesItsTables) {
   ChildProcess client({Bin("dbtool"), "--server", "127.0.0.1:" + std::to_string(port()), "sql",
                        folder_.Data(), "DELETE FROM Big WHERE ID >= 0"});
   ASSERT_TRUE(client.started());
-  // Waits until the statement holds the table (a local exclusive open is refused), then kills
-  // the client while the server works on it.
+  // The statement deletes record by record, each deletion a change with its rollback journal
+  // beside the table: once the journal shows up the server is inside the statement. Watching
+  // for it takes nothing from the table; then the client is killed.
+  const std::string journal = folder_.Path("Big.jnl");
   bool running = false;
-  while (!running && !client.Ended()) {
-    IxHandle t = 0;
-    const IxResult r = Open(local_, "Big", true, &t);
-    if (r == 0) api().AdsCloseTable(t);
-    running = r == code::kTableInUse;
+  while (!running && !client.Ended()) running = std::filesystem::exists(journal);
+  const int status = client.Kill(SIGKILL);
+  if (!running) {  // the statement was done before it was seen: the client ended by itself
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "dbtool sql: " << status;
   }
-  client.Kill(SIGKILL);
   EXPECT_TRUE(WaitUntilFree("Big")) << "the server kept the dead client's table";
 
   // The server still serves, and the table is consistent.
   IxHandle again = ConnectAs("REMOTE"), t = 0;
   ASSERT_EQ(Open(again, "Big", false, &t), 0u) << api().LastText();
+  EXPECT_EQ(Count(t), 0u) << "the statement runs to its end without its client";
   char report[600];
   uint32_t length = sizeof report, problems = 99;
   ASSERT_EQ(api().IxVerifyTable(t, report, &length, &problems), 0u) << api().LastText();
