@@ -40,27 +40,6 @@ class MemoryFile : public platform::File {
   std::string bytes_;
 };
 
-// Hands one prepared File to the next OpenFile of its path, so that TableFile::Open works
-// over a handle the table already holds. Everything else goes to the wrapped Env.
-class HandOverEnv : public platform::EnvWrapper {
- public:
-  HandOverEnv(platform::Env* target, std::string path, std::unique_ptr<platform::File> file)
-      : EnvWrapper(target), path_(std::move(path)), file_(std::move(file)) {}
-  platform::Status OpenFile(const std::string& path, platform::AccessMode access,
-                            platform::ShareMode share, platform::Disposition disposition,
-                            std::unique_ptr<platform::File>* out) override {
-    if (file_ && path == path_) {
-      *out = std::move(file_);
-      return platform::Status::Ok();
-    }
-    return EnvWrapper::OpenFile(path, access, share, disposition, out);
-  }
-
- private:
-  std::string path_;
-  std::unique_ptr<platform::File> file_;
-};
-
 EngineStatus CryptoError(const platform::Status& s, const std::string& what) {
   switch (s.code()) {
     case crypto::kErrorInvalidPassword:
@@ -118,6 +97,7 @@ EngineStatus Table::OpenEncrypted(const std::string& path, bool* encrypted) {
   ps = crypto::ReadKeyHeader(raw.get(), &header);
   if (!ps.ok()) return CryptoError(ps, "Opening encrypted table " + path);
   auto e = std::make_unique<Encryption>();
+  e->views = std::make_unique<HandOverEnv>(env_);
   e->raw_table = std::move(raw);
   e->clear_header = header.metadata;
   const std::string found = env_->FindCaseInsensitive(index_path_);
@@ -135,9 +115,10 @@ EngineStatus Table::OpenEncrypted(const std::string& path, bool* encrypted) {
 
 EngineStatus Table::OpenLockedView() {
   const std::string path = encryption_->raw_table->Path();
-  HandOverEnv env(env_, path, std::make_unique<MemoryFile>(path, encryption_->clear_header));
+  encryption_->views->Offer(path, std::make_unique<MemoryFile>(path, encryption_->clear_header));
   std::unique_ptr<TableFile> view;
-  EngineStatus s = TableFile::Open(&env, path, ShareOf(options_), options_.read_only, &view);
+  EngineStatus s = TableFile::Open(encryption_->views.get(), path, ShareOf(options_),
+                                   options_.read_only, &view);
   if (!s.ok()) return s;
   file_ = std::move(view);
   return EngineStatus::Ok();
@@ -186,8 +167,8 @@ EngineStatus Table::EnableEncryption(const std::string& password) {
   EngineStatus s = ps.ok() ? EngineStatus::Ok() : CryptoError(ps, "Opening table " + path);
   std::unique_ptr<TableFile> file;
   if (s.ok()) {
-    HandOverEnv env(env_, path, std::move(table));
-    s = TableFile::Open(&env, path, ShareOf(options_), options_.read_only, &file);
+    e.views->Offer(path, std::move(table));
+    s = TableFile::Open(e.views.get(), path, ShareOf(options_), options_.read_only, &file);
   }
   if (s.ok()) {
     file_ = std::move(file);
