@@ -13,25 +13,6 @@ void Check(IxResult result) {
   throw ToolError(code ? code : result, text);
 }
 
-namespace {
-std::optional<std::string>& ThePassword() {
-  static std::optional<std::string> password;
-  return password;
-}
-}  // namespace
-
-void SetTablePassword(std::string password) { ThePassword() = std::move(password); }
-
-std::string ReadPassword() {
-  std::string line;
-  int c;
-  while ((c = std::getchar()) != EOF && c != '\n') line.push_back(char(c));
-  if (c == EOF && line.empty())
-    throw ToolError(0, "no password on standard input (one line expected)");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 std::string TypeLetter(uint16_t type) {
   switch (type) {
     case 4: return "C";
@@ -63,6 +44,25 @@ std::string ConnectString(const std::string& folder) {
 }  // namespace
 
 void SetConnectMode(const ConnectMode& mode) { TheConnectMode() = mode; }
+
+namespace {
+std::optional<std::string>& ThePassword() {
+  static std::optional<std::string> password;
+  return password;
+}
+}  // namespace
+
+void SetTablePassword(std::string password) { ThePassword() = std::move(password); }
+
+std::string ReadPassword() {
+  std::string line;
+  int c;
+  while ((c = std::getchar()) != EOF && c != '\n') line.push_back(char(c));
+  if (c == EOF && line.empty())
+    throw ToolError(0, "no password on standard input (one line expected)");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
 
 Session::Session(const std::string& table_path) {
   const size_t slash = table_path.find_last_of("/\\");

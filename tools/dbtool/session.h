@@ -46,6 +46,12 @@ struct ConnectMode {
 };
 void SetConnectMode(const ConnectMode& mode);
 
+// The password Session::Open enables an encrypted table with (none: such a table stays
+// locked and reading it fails with the engine's "not enabled" error).
+void SetTablePassword(std::string password);
+// One line of standard input without its line break; a usage error when there is none.
+std::string ReadPassword();
+
 class Session {
  public:
   // Connects to the folder of table_path (the current folder when it names none).
@@ -83,12 +89,6 @@ class Session {
   IxHandle connection_ = 0;
   IxHandle table_ = 0;
 };
-
-// The password Session::Open enables an encrypted table with (none: such a table stays
-// locked and reading it fails with the engine's "not enabled" error).
-void SetTablePassword(std::string password);
-// One line of standard input without its line break; a usage error when there is none.
-std::string ReadPassword();
 
 // The type letter of an engine field type ("C", "V", "I", "N", "D", "L", or "?").
 std::string TypeLetter(uint16_t type);
