@@ -53,12 +53,19 @@ EngineStatus RunDelete(const DeleteStmt& d, const ParamLookup& params, Statement
     return EngineStatus::Ok();
   });
   if (!s.ok()) return s;
+  // One change for the whole statement: a table file syncs once, not once per record, and a
+  // failure part-way deletes nothing.
+  if (!(s = table->BeginChange()).ok()) return s;
   int64_t deleted = 0;
   for (uint32_t recno : doomed) {
     s = table->DeleteRecord(recno);
-    if (!s.ok()) return s;
+    if (!s.ok()) {
+      table->AbandonChange();
+      return s;
+    }
     ++deleted;
   }
+  if (!(s = table->EndChange()).ok()) return s;
   result->affected = deleted;
   return EngineStatus::Ok();
 }

@@ -51,7 +51,35 @@ class FolderTableAccess : public TableAccess {
     for (auto& n : fulltext_) {
       n.index->RemoveRecord(recno, TextOf(values[static_cast<size_t>(ColumnOf(Fields(), n.index->Column()))]));
     }
+    if (in_change_) {
+      fulltext_changed_ = true;  // saved once the change is made durable
+      return s;
+    }
     return fulltext::SaveStore(env_, path_, fulltext_);
+  }
+
+  EngineStatus BeginChange() override {
+    if (table_->InBatch()) return EngineStatus::Ok();
+    EngineStatus s = table_->BeginBatch();
+    in_change_ = s.ok();
+    fulltext_changed_ = false;
+    return s;
+  }
+
+  EngineStatus EndChange() override {
+    if (!in_change_) return EngineStatus::Ok();
+    in_change_ = false;
+    EngineStatus s = table_->CommitBatch();
+    if (s.ok() && fulltext_changed_) s = fulltext::SaveStore(env_, path_, fulltext_);
+    return s;
+  }
+
+  // The full-text indexes in memory went ahead of the table; they are not saved, and this
+  // access object is dropped with the failed statement.
+  void AbandonChange() override {
+    if (!in_change_) return;
+    in_change_ = false;
+    table_->AbandonBatch();
   }
 
   EngineStatus Append(const std::vector<Value>& values, uint32_t* recno) override {
@@ -148,6 +176,8 @@ class FolderTableAccess : public TableAccess {
   Table::Options options_;
   std::unique_ptr<Table> table_;
   std::vector<fulltext::NamedIndex> fulltext_;
+  bool in_change_ = false;         // a statement's change is open on the table
+  bool fulltext_changed_ = false;  // full-text entries removed within it, not saved yet
 };
 
 }  // namespace

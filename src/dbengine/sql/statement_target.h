@@ -58,6 +58,12 @@ class TableAccess {
       const std::function<EngineStatus(uint32_t recno, const RecordView& record)>& visit) = 0;
 
   virtual EngineStatus DeleteRecord(uint32_t recno) = 0;
+  // Groups the deletions of one statement into one change of the table: EndChange makes them
+  // durable together, AbandonChange (after a failed one) writes none of them. Tables without
+  // such changes keep the defaults, where every deletion stands on its own.
+  virtual EngineStatus BeginChange() { return EngineStatus::Ok(); }
+  virtual EngineStatus EndChange() { return EngineStatus::Ok(); }
+  virtual void AbandonChange() {}
   virtual EngineStatus Append(const std::vector<Value>& values, uint32_t* recno) = 0;
 
   // Creates (or rebuilds, when the name exists) an ordinary order.

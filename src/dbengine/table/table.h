@@ -100,6 +100,8 @@ class Table {
   // commit an open batch first; so does the destructor.
   EngineStatus BeginBatch();
   EngineStatus CommitBatch();
+  // Ends an open batch without writing anything of it (nothing when none is open).
+  void AbandonBatch();
   bool InBatch() const { return batch_lock_.has_value(); }
 
   // Checks every order against the records; one line per problem.

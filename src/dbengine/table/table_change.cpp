@@ -186,6 +186,12 @@ EngineStatus Table::BeginBatch() {
   return s;
 }
 
+void Table::AbandonBatch() {
+  if (!InBatch()) return;
+  DropChange();
+  batch_lock_.reset();
+}
+
 EngineStatus Table::CommitBatch() {
   if (!InBatch()) return EngineStatus::Ok();
   EngineStatus s = FinishChange();

@@ -189,13 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- SQL DELETE --------------------------------------------------------------------------
 
-TEST_F(DurabilityTest, SqlDeleteStoppedAtAnyWriteDeletesAPrefixOfItsRecords) {
-  // The statement deletes the "blue" records in record order, each one committed on its own.
+TEST_F(DurabilityTest, SqlDeleteStoppedAtAnyWriteDeletesAllOfItsRecordsOrNone) {
+  // The statement is one change of the table: a stop anywhere leaves either every "blue"
+  // record or none of them, and a run to the end deletes them all.
   std::vector<int> blue;
   for (int i = 1; i <= kBaseRecords; ++i)
     if (Row(Id(i), i)[1].text == "blue") blue.push_back(i);
   ASSERT_GT(blue.size(), 10u);
-  size_t last = 0;
+  const std::vector<std::string> none_deleted = Without(kBase, {});
+  const std::vector<std::string> all_deleted = Without(kBase, blue);
+  bool saw_untouched = false;
   const int stops = SweepStops(
       [&](platform::Env* e, const std::string& folder) {
         sql::FolderTarget target(e, folder, collation::Collation::Binary());
@@ -208,17 +211,16 @@ TEST_F(DurabilityTest, SqlDeleteStoppedAtAnyWriteDeletesAPrefixOfItsRecords) {
         std::unique_ptr<Table> t = OpenChecked(folder, n, &index_rejected);
         ASSERT_TRUE(t);
         const std::vector<std::string> live = LiveIds(*t);
-        size_t k = last;
-        while (k <= blue.size() &&
-               live != Without(kBase, std::vector<int>(blue.begin(), blue.begin() + k)))
-          ++k;
-        ASSERT_LE(k, blue.size()) << "stop " << n << ": not a prefix of the deletions";
         if (n == 0) {
-          EXPECT_EQ(k, blue.size());
+          EXPECT_EQ(live, all_deleted);
+          return;
         }
-        last = k;
+        EXPECT_TRUE(live == none_deleted || live == all_deleted)
+            << "stop " << n << ": part of the statement's deletions survived";
+        if (live == none_deleted) saw_untouched = true;
       });
-  EXPECT_GT(stops, int(blue.size()));
+  EXPECT_GT(stops, 2);
+  EXPECT_TRUE(saw_untouched);
 }
 
 }  // namespace
