@@ -188,8 +188,7 @@ EngineStatus TableFile::MarkDeleted(uint32_t recno) {
 }
 
 void TableFile::BeginChange() {
-  change_.emplace();
-  change_->committed_count = header_.record_count;
+  change_.emplace(Change{header_.record_count, {}});
 }
 
 bool TableFile::ChangeRewritesRecords() const { return change_ && !change_->marks.empty(); }

@@ -141,7 +141,8 @@ class TableFile : public RecordSource {
   }
 
   struct Change {
-    uint32_t committed_count = 0;
+    uint32_t committed_count;  // set by BeginChange (no initializer here: clang then refuses
+                               // optional::emplace inside the enclosing class)
     std::map<uint32_t, std::string> marks;  // recno -> record bytes with the deleted mark
   };
   std::optional<Change> change_;
