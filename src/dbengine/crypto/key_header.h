@@ -51,7 +51,7 @@ inline constexpr uint32_t kMaxMetadataBytes = 1u << 20;
 
 // Platform error numbers the encrypted files report (Windows numbering).
 inline constexpr uint32_t kErrorInvalidData = 13;       // a header that does not parse
-inline constexpr uint32_t kErrorDataAuthentication = 23;  // a block or header failed its tag
+inline constexpr uint32_t kErrorDataAuthentication = platform::kErrorCrc;  // a block or header failed its tag
 inline constexpr uint32_t kErrorInvalidPassword = 86;   // the key check does not match
 
 struct KeyHeader {

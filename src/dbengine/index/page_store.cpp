@@ -10,6 +10,9 @@
 namespace inxbld::dbengine::index {
 
 EngineStatus IoFailure(const std::string& path, const platform::Status& s) {
+  if (s.code() == platform::kErrorCrc)  // damaged data: an encrypted block failing its tag
+    return EngineStatus::Error(code::kCorruptFile, "Index file " + path + " is damaged: " +
+                                                       s.message());
   return EngineStatus::Error(code::kIoError, "Index file " + path + " could not be accessed: " +
                                                  s.message());
 }

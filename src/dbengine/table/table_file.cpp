@@ -18,6 +18,8 @@ EngineStatus FromPlatform(const platform::Status& s, const std::string& what) {
       return EngineStatus::Error(code::kTableInUse,
                                  what + ": the file is in use by another user or program. " +
                                      s.message());
+    case platform::kErrorCrc:  // damaged data: an encrypted block failing its tag
+      return EngineStatus::Error(code::kCorruptFile, what + ": " + s.message());
     default:
       return EngineStatus::Error(code::kIoError, what + ": " + s.ToString());
   }

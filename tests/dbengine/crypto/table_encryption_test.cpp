@@ -284,9 +284,10 @@ TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
   std::vector<Value> values;
   bool deleted = false;
   EngineStatus s = t->File().Read(kRows, &values, &deleted);
-  EXPECT_EQ(s.code(), code::kIoError);
+  EXPECT_EQ(s.code(), code::kCorruptFile);
   EXPECT_NE(s.text().find(path_), std::string::npos) << s.text();
   EXPECT_NE(s.text().find("authentication"), std::string::npos) << s.text();
+  EXPECT_NE(s.text().find("block"), std::string::npos) << s.text();
   EXPECT_TRUE(values.empty());
   ASSERT_TRUE(t->File().Read(1, &values, &deleted).ok());  // other blocks still read
   t.reset();
@@ -299,7 +300,7 @@ TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
   dir_.WriteFile("Secrets.Adi", bytes);
   t = Open();
   s = t->EnableEncryption(kPassword);
-  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), code::kCorruptFile) << s.text();
   EXPECT_NE(s.text().find(index), std::string::npos) << s.text();
   EXPECT_TRUE(t->Locked());
 }
