@@ -20,6 +20,7 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/module_table.h"
 #include "dbengine/client_file_names.h"
+#include "dbengine/connect_string.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/local/engine_settings.h"
 #include "platform/env.h"
@@ -122,47 +123,6 @@ const IxEngineModule* LoadedRemoteModule() {
   return l.remote;
 }
 
-std::string UpperText(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Which server types a connect string asks for (default LOCAL).
-struct ServerTypes {
-  bool local = false, remote = false;
-};
-
-ServerTypes ParseServerTypes(const char* connect_string) {
-  std::string types = "LOCAL";
-  const std::string cs = connect_string ? connect_string : "";
-  size_t start = 0;
-  while (start < cs.size()) {
-    size_t end = cs.find(';', start);
-    if (end == std::string::npos) end = cs.size();
-    const std::string part = cs.substr(start, end - start);
-    start = end + 1;
-    const size_t eq = part.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = UpperText(part.substr(0, eq));
-    key.erase(0, key.find_first_not_of(" \t"));
-    key.erase(key.find_last_not_of(" \t") + 1);
-    if (key == "SERVERTYPE") types = UpperText(part.substr(eq + 1));
-  }
-  ServerTypes t;
-  size_t at = 0;
-  while (at <= types.size()) {
-    size_t bar = types.find('|', at);
-    if (bar == std::string::npos) bar = types.size();
-    std::string one = types.substr(at, bar - at);
-    one.erase(0, one.find_first_not_of(" \t\""));
-    one.erase(one.find_last_not_of(" \t\"") + 1);
-    if (one == "LOCAL") t.local = true;
-    if (one == "REMOTE") t.remote = true;
-    at = bar + 1;
-  }
-  return t;
-}
-
 // Runs call on module m, remembering it as the module of this thread's last call.
 template <class Call>
 IxResult Forward(const IxEngineModule* m, Call call) {
@@ -197,7 +157,8 @@ IxResult Local(Call call) {
 
 template <class Call>
 IxResult Connect(const char* connect_string, Call call) {
-  const ServerTypes types = ParseServerTypes(connect_string);
+  const inxbld::dbengine::ServerTypes types =
+      inxbld::dbengine::ConnectServerTypes(connect_string ? connect_string : "");
   if (!types.remote) return Local(call);
   std::string why;
   const IxEngineModule* remote = RemoteModule(&why);

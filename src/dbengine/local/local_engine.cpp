@@ -1,5 +1,7 @@
 #include "dbengine/local/local_engine.h"
 
+#include "dbengine/connect_string.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -13,13 +15,6 @@ namespace {
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
 }
 
 EngineStatus BadHandle(uint32_t handle, const char* kind) {
@@ -62,22 +57,8 @@ EngineStatus LocalEngine::EnsureCollation(const std::string& folder) {
 }
 
 EngineStatus LocalEngine::Connect(const std::string& connect_string, uint32_t* handle) {
-  std::string path, server_types = "LOCAL";
-  size_t start = 0;
-  while (start < connect_string.size()) {
-    size_t end = connect_string.find(';', start);
-    if (end == std::string::npos) end = connect_string.size();
-    const std::string part = connect_string.substr(start, end - start);
-    start = end + 1;
-    const size_t eq = part.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = Upper(Trim(part.substr(0, eq)));
-    std::string value = Trim(part.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    if (key == "DATA SOURCE") path = value;
-    else if (key == "SERVERTYPE") server_types = Upper(value);
-  }
+  std::string path = ConnectStringValue(connect_string, "Data Source");
+  const ServerTypes types = ConnectServerTypes(connect_string);
   ConnectionObject c;
   EngineStatus s = LoadEngineSettings(env_, folder_, &c.settings);
   if (!s.ok()) return s;
@@ -86,17 +67,10 @@ EngineStatus LocalEngine::Connect(const std::string& connect_string, uint32_t* h
                                "Connect refused by the test setting CONNECT_ERROR of " +
                                    folder_ + "adslocal.cfg (error " +
                                    std::to_string(c.settings.test_connect_error) + ").");
-  bool local = false;
-  for (size_t at = 0; at <= server_types.size();) {
-    size_t bar = server_types.find('|', at);
-    if (bar == std::string::npos) bar = server_types.size();
-    if (Trim(server_types.substr(at, bar - at)) == "LOCAL") local = true;
-    at = bar + 1;
-  }
-  if (!local)
+  if (!types.local)
     return EngineStatus::Error(code::kServerNotFound,
                                "No database server was found for \"" + path +
-                                   "\" (server types " + server_types +
+                                   "\" (server types " + types.text +
                                    "): the local engine module connects locally only; " +
                                    "remote connections go through the communication module.");
   if (path.empty())

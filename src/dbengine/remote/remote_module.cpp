@@ -16,6 +16,7 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/module_table.h"
 #include "dbengine/client_file_names.h"
+#include "dbengine/connect_string.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/local/engine_settings.h"
 #include "dbengine/remote/api_signatures.h"
@@ -44,33 +45,6 @@ HandleRegistry& Registry() {
 
 platform::Env* TheEnv() { return platform::Env::Default(); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The value of key in a "Key=Value;" connect string ("" when absent).
-std::string ConnectValue(const std::string& connect_string, const std::string& key) {
-  size_t start = 0;
-  while (start < connect_string.size()) {
-    size_t end = connect_string.find(';', start);
-    if (end == std::string::npos) end = connect_string.size();
-    const std::string part = connect_string.substr(start, end - start);
-    start = end + 1;
-    const size_t eq = part.find('=');
-    if (eq == std::string::npos) continue;
-    std::string k = part.substr(0, eq);
-    while (!k.empty() && k.back() == ' ') k.pop_back();
-    while (!k.empty() && k.front() == ' ') k.erase(0, 1);
-    if (Upper(k) != Upper(key)) continue;
-    std::string v = part.substr(eq + 1);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-    return v;
-  }
-  return "";
-}
-
 EngineStatus OpenSession(const char* connect_string, std::shared_ptr<ServerSession>* out) {
   const std::string folder = FolderOf(TheEnv()->ModuleFileName());
   ServerAddress address;
@@ -78,7 +52,7 @@ EngineStatus OpenSession(const char* connect_string, std::shared_ptr<ServerSessi
       TheEnv(), folder + std::string(ClientFileName(ClientFile::settings)), &address);
   if (!s.ok()) return s;
   const std::string override_text =
-      connect_string ? ConnectValue(connect_string, "ServerAddress") : "";
+      connect_string ? ConnectStringValue(connect_string, "ServerAddress") : "";
   if (!override_text.empty() && !ParseServerAddress(override_text, &address))
     return EngineStatus::Error(code::kInvalidArgument,
                                "ServerAddress=" + override_text + " is not HOST:PORT.");

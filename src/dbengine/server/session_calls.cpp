@@ -1,5 +1,6 @@
 #include "dbengine/server/session_calls.h"
 
+#include "dbengine/connect_string.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
@@ -13,38 +14,6 @@ using remote::ParamKind;
 namespace {
 
 constexpr size_t kMaxErrorText = 64 * 1024;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-// The Data Source of a connect string, as the local engine reads it.
-std::string DataSource(const std::string& connect_string) {
-  std::string path;
-  size_t start = 0;
-  while (start < connect_string.size()) {
-    size_t end = connect_string.find(';', start);
-    if (end == std::string::npos) end = connect_string.size();
-    const std::string part = connect_string.substr(start, end - start);
-    start = end + 1;
-    const size_t eq = part.find('=');
-    if (eq == std::string::npos) continue;
-    if (Upper(Trim(part.substr(0, eq))) != "DATA SOURCE") continue;
-    std::string value = Trim(part.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
-    path = value;
-  }
-  return path;
-}
 
 IxResult Run(Op op, CallFrame& frame) {
   switch (op) {
@@ -72,7 +41,7 @@ remote::Response SessionCalls::CheckPaths(remote::Request* request) const {
   std::vector<remote::Slot>& slots = request->slots;
   if (request->op == Op::AdsConnect101) {
     if (!slots[0].present) return {};  // the engine names the null argument
-    const std::string path = DataSource(slots[0].bytes);
+    const std::string path = ConnectStringValue(slots[0].bytes, "Data Source");
     if (path.empty()) return {};  // the engine refuses a connect without a folder
     std::string resolved;
     EngineStatus s = folder_.ResolveFolder(path, &resolved);
@@ -100,7 +69,7 @@ remote::Response SessionCalls::Execute(remote::Request request) {
   if (refused.result != 0) return refused;
   std::string connect_folder;
   if (op == Op::AdsConnect101 && request.slots[0].present)
-    connect_folder = DataSource(request.slots[0].bytes);
+    connect_folder = ConnectStringValue(request.slots[0].bytes, "Data Source");
 
   CallFrame frame(request);
   remote::Response response;
