@@ -15,9 +15,10 @@
 // thread-local storage out of the roots only makes the check stricter. One definition for the
 // whole test program.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-// What the dynamic loader keeps for thread-local storage is reachable from there alone.
+// What the dynamic loader keeps for thread-local storage, and the message of a failed load
+// (dlerror's per-thread buffer), is reachable from there alone.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_dl_resize_dtv\nleak:_dl_add_to_slotinfo\n";
+  return "leak:_dl_resize_dtv\nleak:_dl_add_to_slotinfo\nleak:_dlerror_run\n";
 }
 
 namespace inxbld::dbengine {
