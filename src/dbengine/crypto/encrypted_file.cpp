@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace inxbld::dbengine::crypto {
 namespace {
@@ -132,7 +133,27 @@ platform::Status EncryptedFile::StoreBlocks(uint64_t first, const std::string& p
 }
 
 platform::Status EncryptedFile::Read(uint64_t offset, size_t n, char* buf, size_t* read) {
+  // Another handle, perhaps in another process, may be writing the blocks this read covers:
+  // bytes read half old, half new fail authentication, and a growing file can show a cut-off
+  // last block for a moment. So a failure is tried again while what is stored keeps changing;
+  // stored bytes that fail twice the same way are damage.
+  constexpr int kMaxRereads = 64;
+  std::string failed_on;
+  for (int attempt = 0;; ++attempt) {
+    platform::Status s = ReadOnce(offset, n, buf, read);
+    if (s.ok() || s.code() != kErrorDataAuthentication || attempt == kMaxRereads) return s;
+    uint64_t stored_size = 0;
+    if (!inner_->Size(&stored_size).ok()) return s;
+    std::string seen = std::to_string(stored_size) + ":" + scratch_;
+    if (seen == failed_on) return s;
+    failed_on.swap(seen);
+    std::this_thread::yield();
+  }
+}
+
+platform::Status EncryptedFile::ReadOnce(uint64_t offset, size_t n, char* buf, size_t* read) {
   *read = 0;
+  scratch_.clear();
   uint64_t size = 0;
   platform::Status s = Size(&size);
   if (!s.ok() || n == 0 || offset >= size) return s;

@@ -9,6 +9,8 @@
 // Promises:
 //  * Read returns only bytes whose block authenticated; a damaged, swapped, replayed-from-
 //    another-file or cut-off block is kErrorDataAuthentication naming the file and block.
+//    A block another handle is rewriting at that moment is read again until what is stored
+//    stops changing, so shared readers never mistake a write in progress for damage.
 //  * Every Write re-seals each block it touches with a fresh random nonce, so writing the
 //    same bytes twice stores different ciphertext. Writing past the end fills the gap with
 //    zeros; the old last block is re-sealed as no longer last.
@@ -72,6 +74,8 @@ class EncryptedFile : public platform::File {
   std::string Aad(uint64_t block, bool last) const;
   // Authenticates and decrypts blocks first..last of a file of logical size `size`,
   // appending their plain bytes to *plain. plain null: one block, left in cache_ only.
+  // One attempt of Read (which retries while another writer changes the blocks).
+  platform::Status ReadOnce(uint64_t offset, size_t n, char* buf, size_t* read);
   platform::Status LoadBlocks(uint64_t first, uint64_t last, uint64_t size, std::string* plain);
   // Seals plain (the bytes of blocks from `first` on) into consecutive blocks and writes
   // them; the block that ends at new_size is sealed as the last.

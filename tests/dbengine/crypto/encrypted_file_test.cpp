@@ -269,6 +269,59 @@ TEST_F(EncryptedFileTest, RepeatedReadsSeeOtherWritersAndLaterDamage) {
   EXPECT_EQ(reader->Read(0, 100, out.data(), &got).code(), kErrorDataAuthentication);
 }
 
+// A file another writer is rewriting: its first torn_reads reads return the stored bytes
+// with one byte changed (a different one each time), as a read racing a write would.
+class TornReadsFile : public platform::File {
+ public:
+  TornReadsFile(std::unique_ptr<platform::File> base, int torn_reads)
+      : base_(std::move(base)), torn_left_(torn_reads) {}
+  platform::Status Read(uint64_t offset, size_t n, char* buf, size_t* read) override {
+    platform::Status s = base_->Read(offset, n, buf, read);
+    if (s.ok() && *read > 0 && torn_left_ > 0) {
+      --torn_left_;
+      buf[size_t(++reads_torn_) % *read] ^= 0x10;
+    }
+    return s;
+  }
+  platform::Status Write(uint64_t o, const char* d, size_t n) override { return base_->Write(o, d, n); }
+  platform::Status Append(const char* d, size_t n) override { return base_->Append(d, n); }
+  platform::Status Sync() override { return base_->Sync(); }
+  platform::Status Size(uint64_t* size) override { return base_->Size(size); }
+  platform::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
+  const std::string& Path() const override { return base_->Path(); }
+  platform::Status LockRange(uint64_t o, uint64_t n, bool wait) override {
+    return base_->LockRange(o, n, wait);
+  }
+  platform::Status UnlockRange(uint64_t o, uint64_t n) override { return base_->UnlockRange(o, n); }
+  void TearNextReads(int n) { torn_left_ = n; }
+
+ private:
+  std::unique_ptr<platform::File> base_;
+  int torn_left_;
+  int reads_torn_ = 0;
+};
+
+TEST_F(EncryptedFileTest, ReadRacingAnotherWriterIsReadAgainNotCalledDamage) {
+  const std::string data(kBlockBytes + 300, 'w');
+  auto writer = Create("f.bin");
+  ASSERT_TRUE(writer->Write(0, data.data(), data.size()).ok());
+  auto torn = std::make_unique<TornReadsFile>(Raw("f.bin", platform::Disposition::kOpenExisting), 0);
+  TornReadsFile* tear = torn.get();
+  std::unique_ptr<EncryptedFile> reader;
+  ASSERT_TRUE(EncryptedFile::Open(std::move(torn), key_, &reader).ok());
+  std::string out(data.size(), '\0');
+  size_t got = 0;
+  // A few reads catch the write half done: the read is made again and succeeds.
+  tear->TearNextReads(3);
+  platform::Status s = reader->Read(0, out.size(), out.data(), &got);
+  ASSERT_TRUE(s.ok()) << s.ToString();
+  EXPECT_EQ(out, data);
+  // Bytes that never settle: the read gives up with the authentication failure, not a hang.
+  tear->TearNextReads(1000);
+  s = reader->Read(0, out.size(), out.data(), &got);
+  EXPECT_EQ(s.code(), kErrorDataAuthentication);
+}
+
 TEST_F(EncryptedFileTest, KeyIsCheckedByPassword) {
   Create("f.bin");
   crypto::KeyHeader header;
