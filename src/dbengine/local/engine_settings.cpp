@@ -7,10 +7,8 @@
 #include "platform/profile_file.h"
 
 namespace inxbld::dbengine {
-namespace {
 
-// A whole decimal number within [lo, hi]; false otherwise.
-bool ReadNumber(const std::string& text, uint64_t lo, uint64_t hi, uint64_t* out) {
+bool ReadSettingNumber(const std::string& text, uint64_t lo, uint64_t hi, uint64_t* out) {
   if (text.empty() || text.size() > 12) return false;
   uint64_t v = 0;
   for (char c : text) {
@@ -21,8 +19,6 @@ bool ReadNumber(const std::string& text, uint64_t lo, uint64_t hi, uint64_t* out
   *out = v;
   return true;
 }
-
-}  // namespace
 
 std::string FolderOf(const std::string& path) {
   const size_t at = path.find_last_of("/\\");
@@ -43,18 +39,18 @@ EngineStatus LoadEngineSettings(platform::Env* env, const std::string& folder,
   };
   uint64_t n = 0;
   if (auto v = profile.ReadString("SETTINGS", "SORT_BUFFER_KB")) {
-    if (!ReadNumber(*v, 64, 1u << 20, &n)) return bad("SORT_BUFFER_KB", *v);
+    if (!ReadSettingNumber(*v, 64, 1u << 20, &n)) return bad("SORT_BUFFER_KB", *v);
     settings.sort_budget = size_t(n) << 10;
   }
   if (auto v = profile.ReadString("TEST", "CONNECT_ERROR")) {
-    if (!ReadNumber(*v, 0, 0xffffffffu, &n)) return bad("CONNECT_ERROR", *v);
+    if (!ReadSettingNumber(*v, 0, 0xffffffffu, &n)) return bad("CONNECT_ERROR", *v);
     settings.test_connect_error = uint32_t(n);
   }
   if (auto v = profile.ReadString("TEST", "VERSION")) {
     const size_t dot = v->find('.');
     uint64_t major = 0, minor = 0;
-    if (dot == std::string::npos || !ReadNumber(v->substr(0, dot), 0, 65535, &major) ||
-        !ReadNumber(v->substr(dot + 1), 0, 65535, &minor))
+    if (dot == std::string::npos || !ReadSettingNumber(v->substr(0, dot), 0, 65535, &major) ||
+        !ReadSettingNumber(v->substr(dot + 1), 0, 65535, &minor))
       return bad("VERSION", *v);
     settings.version_major = uint32_t(major);
     settings.version_minor = uint32_t(minor);

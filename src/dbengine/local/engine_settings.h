@@ -34,6 +34,10 @@ struct EngineSettings {
 // The folder part of a file path, with its trailing separator ("" when there is none).
 std::string FolderOf(const std::string& path);
 
+// A settings value that is a whole decimal number within [lo, hi] (digits only, no sign or
+// blanks); false otherwise.
+bool ReadSettingNumber(const std::string& text, uint64_t lo, uint64_t hi, uint64_t* out);
+
 // Reads folder + "adslocal.cfg"; a missing file gives the defaults. An unreadable file or a
 // value out of range is engine error 5045/5059 naming the file and the key.
 EngineStatus LoadEngineSettings(platform::Env* env, const std::string& folder,

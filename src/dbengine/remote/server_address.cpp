@@ -1,19 +1,16 @@
 #include "dbengine/remote/server_address.h"
 
 #include "dbengine/engine_codes.h"
+#include "dbengine/local/engine_settings.h"
 #include "platform/profile_file.h"
 
 namespace inxbld::dbengine::remote {
 namespace {
 
+// ReadSettingNumber for the 32-bit values of this section.
 bool ReadNumber(const std::string& text, uint32_t lo, uint32_t hi, uint32_t* out) {
-  if (text.empty() || text.size() > 10) return false;
   uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + uint64_t(c - '0');
-  }
-  if (v < lo || v > hi) return false;
+  if (!ReadSettingNumber(text, lo, hi, &v)) return false;
   *out = uint32_t(v);
   return true;
 }
