@@ -110,6 +110,13 @@ TEST_F(DbtoolEncryptTest, EncryptReadWithPasswordDecrypt) {
   r = Run({"sql", dir_.path(), "SELECT * FROM Payroll"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("encrypted"), std::string::npos) << r.err;
+  // info describes the locked table by what is stored in clear: the fields, no count or keys.
+  r = Run({"info", table_, "--json"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"locked\": true"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"records\": null"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SALARY"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("BYNAME"), std::string::npos) << r.out;
 
   // With it (flag before or after the command; a CR LF line ending is fine).
   r = Run({"--password-stdin", "rows", table_}, "open sesame\n");
