@@ -35,6 +35,20 @@ inline const std::vector<FieldDef>& TestFields() {
   return fields;
 }
 
+// The record numbers of an order, walked in key order with a cursor.
+inline std::vector<uint32_t> OrderRecnos(IndexFile& index, size_t order) {
+  std::unique_ptr<Cursor> c;
+  EXPECT_TRUE(index.OpenCursor(order, &c).ok());
+  std::vector<uint32_t> out;
+  EngineStatus s = c->First();
+  while (s.ok() && !c->AtEnd()) {
+    out.push_back(c->Recno());
+    s = c->Next();
+  }
+  EXPECT_TRUE(s.ok()) << s.text();
+  return out;
+}
+
 class IndexTest : public ::testing::Test {
  protected:
   IndexTest() : table_(TestFields()) {}
@@ -63,16 +77,7 @@ class IndexTest : public ::testing::Test {
   }
 
   static std::vector<uint32_t> Recnos(IndexFile& index, size_t order) {
-    std::unique_ptr<Cursor> c;
-    EXPECT_TRUE(index.OpenCursor(order, &c).ok());
-    std::vector<uint32_t> out;
-    EngineStatus s = c->First();
-    while (s.ok() && !c->AtEnd()) {
-      out.push_back(c->Recno());
-      s = c->Next();
-    }
-    EXPECT_TRUE(s.ok()) << s.text();
-    return out;
+    return OrderRecnos(index, order);
   }
 
   std::vector<std::string> Problems(IndexFile& index) {

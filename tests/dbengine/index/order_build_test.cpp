@@ -15,6 +15,7 @@
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/table.h"
 #include "dbengine/table/table_format.h"
+#include "index_test_util.h"
 #include "platform/env_wrapper.h"
 #include "support/temp_dir.h"
 
@@ -102,16 +103,7 @@ class OrderBuildTest : public ::testing::Test {
   }
 
   static std::vector<uint32_t> Walk(Table& t, size_t order) {
-    std::unique_ptr<index::Cursor> c;
-    EXPECT_TRUE(t.Index()->OpenCursor(order, &c).ok());
-    std::vector<uint32_t> out;
-    EngineStatus s = c->First();
-    while (s.ok() && !c->AtEnd()) {
-      out.push_back(c->Recno());
-      s = c->Next();
-    }
-    EXPECT_TRUE(s.ok()) << s.text();
-    return out;
+    return index::OrderRecnos(*t.Index(), order);
   }
 
   inxbld::testing::TempDir dir_;
