@@ -50,6 +50,10 @@ void RecordingUserInterface::Record(UiEvent event) {
 void RecordingUserInterface::ShowErrorMessage(const std::string& text) {
   Record({UiEvent::Kind::kErrorMessage, text, "", 0});
 }
+void RecordingUserInterface::ShowCaptionedErrorMessage(const std::string& caption,
+                                                       const std::string& text) {
+  Record({UiEvent::Kind::kCaptionedErrorMessage, text, caption, 0});
+}
 void RecordingUserInterface::ShowPlainMessage(const std::string& text) {
   Record({UiEvent::Kind::kPlainMessage, text, "", 0});
 }

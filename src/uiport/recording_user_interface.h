@@ -18,6 +18,7 @@ namespace inxbld::uiport {
 struct UiEvent {
   enum class Kind {
     kErrorMessage,
+    kCaptionedErrorMessage,  // text: the message, text2: the caption
     kPlainMessage,
     kInformationMessage,
     kAppMessage,
@@ -49,6 +50,7 @@ struct RecordedProgress {
 class RecordingUserInterface : public UserInterface {
  public:
   void ShowErrorMessage(const std::string& text) override;
+  void ShowCaptionedErrorMessage(const std::string& caption, const std::string& text) override;
   void ShowPlainMessage(const std::string& text) override;
   void ShowInformationMessage(const std::string& text) override;
   void ShowAppMessage(const std::string& text) override;

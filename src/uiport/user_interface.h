@@ -40,6 +40,9 @@ class UserInterface {
 
   // The platform's standard message box: error icon, caption "Error", one "OK" button.
   virtual void ShowErrorMessage(const std::string& text) = 0;
+  // The same box under a caption of the caller's ("Ads Exception Error" when the engine shows
+  // its own error box).
+  virtual void ShowCaptionedErrorMessage(const std::string& caption, const std::string& text) = 0;
   // The platform's standard message box without icon, captioned with the application's title,
   // one "OK" button.
   virtual void ShowPlainMessage(const std::string& text) = 0;

@@ -39,6 +39,9 @@ class FileUi : public uiport::UserInterface {
  public:
   explicit FileUi(std::string path) : path_(std::move(path)) {}
   void ShowErrorMessage(const std::string& text) override { Append("error", text); }
+  void ShowCaptionedErrorMessage(const std::string& caption, const std::string& text) override {
+    Append("error " + caption, text);
+  }
   void ShowPlainMessage(const std::string& text) override { Append("plain", text); }
   void ShowInformationMessage(const std::string& text) override { Append("information", text); }
   void ShowAppMessage(const std::string& text) override { Append("app", text); }

@@ -17,10 +17,14 @@ TEST(RecordingUserInterfaceTest, RecordsMessagesInOrderByKind) {
   ui.ShowPlainMessage("p1");
   ui.ShowInformationMessage("i1");
   ui.ShowRemoteSessionNotice();
+  ui.ShowCaptionedErrorMessage("Ads Exception Error", "c1");
   EXPECT_EQ(ui.Texts(Kind::kErrorMessage), (std::vector<std::string>{"e1", "e2"}));
   EXPECT_EQ(ui.Texts(Kind::kAppMessage), std::vector<std::string>{"a1"});
   EXPECT_EQ(ui.Count(Kind::kRemoteSessionNotice), 1u);
-  ASSERT_EQ(ui.Events().size(), 6u);
+  ASSERT_EQ(ui.Events().size(), 7u);
+  EXPECT_EQ(ui.Events()[6].kind, Kind::kCaptionedErrorMessage);
+  EXPECT_EQ(ui.Events()[6].text, "c1");
+  EXPECT_EQ(ui.Events()[6].text2, "Ads Exception Error");
   EXPECT_EQ(ui.Events()[3].kind, Kind::kPlainMessage);
   EXPECT_EQ(ui.Events()[4].text, "i1");
 }
