@@ -81,7 +81,7 @@ TEST_F(RebuildRunTest, MainPathRebuildsEveryTableAndCleansKeylessRecords) {
                     "MakeAfReInxDelNullRecId-Bld-Eof", "MakeAfReInx-Bld-Eof"});
   EXPECT_NE(Log().find("Y N 6 4 2"), std::string::npos) << "cleanup: result, open, count, cleaned, m";
 
-  // Progress: 7 index steps of the definition pass, then one user table.
+  // Progress: 8 index steps of the definition pass, then one user table.
   const auto& progress = ui_.ProgressWindows();
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_TRUE(progress[0]->freed);
@@ -90,7 +90,7 @@ TEST_F(RebuildRunTest, MainPathRebuildsEveryTableAndCleansKeylessRecords) {
     if (e.kind == Kind::kProgressSetMax) set_max.push_back(e.number);
     if (e.kind == Kind::kProgressAddMax) add_max.push_back(e.number);
   }
-  EXPECT_EQ(set_max, (std::vector<int>{7, 6})) << "index steps, then the cleanup list";
+  EXPECT_EQ(set_max, (std::vector<int>{8, 6})) << "index steps, then the cleanup list";
   EXPECT_EQ(add_max, (std::vector<int>{1})) << "the dictionary's user tables";
   EXPECT_FALSE(ui_.Busy());
   // Pauses: only the cleanup's, one of 50 ms per list entry.
