@@ -34,6 +34,12 @@ class RebuildRunTest : public RebuildFixture {
                    FakeRecord{{"Table_Name", "Items.ADT"}, {"Type", "S"}, {"RECID", "2"}}});
     db_->AddTable("Users.ADT", {Rec("u1"), Rec(""), Rec("u2")}, {{"X", "NAME", {}, 512}});
   }
+
+ public:
+  void WriteDefinitionsFor(const std::string& text) { WriteDefinitions(text); }
+  FakeDatabase& Db() { return *db_; }
+  bool RunOnce() { return Run(); }
+  std::vector<std::string> ErrorTexts() const { return Errors(); }
 };
 
 TEST_F(RebuildRunTest, MainPathRebuildsEveryTableAndCleansKeylessRecords) {
@@ -212,34 +218,31 @@ TEST_F(RebuildRunTest, DuplicateEmptyKeysAreRepairedOnTheSpot) {
   EXPECT_FALSE(engine_->NullKeyCleanupList().IndexOfName("Items.ADT"));
 }
 
-struct NoRepairCase {
-  const char* name;
-  std::vector<FakeRecord> records;
-  const char* not4rmv;
-  bool encrypted;
-};
+// A 7059 on the primary key that is no repair case: the table fails, nothing is deleted.
+void ExpectNoRepair(RebuildRunTest& t, std::vector<FakeRecord> records, const std::string& not4rmv,
+                    bool encrypted) {
+  t.WriteDefinitionsFor("[*Not4Rmv]\r\n" + not4rmv +
+                        "\r\n[Items.ADT]\r\nVLR_PRIMARY_KEY=RECID*ixUnique\r\n");
+  FakeDatabase& db = t.Db();
+  db.AddTable("Items.ADT", records).encrypted = encrypted;
+  db.accepted_encrypted.insert("ITEMS");
+  EXPECT_FALSE(t.RunOnce());
+  EXPECT_EQ(db.Find("Items.ADT")->records.size(), records.size()) << "nothing deleted";
+  ASSERT_EQ(t.ErrorTexts().size(), 1u);
+  EXPECT_EQ(t.ErrorTexts()[0].substr(0, 14), "Duplicate key ");
+  EXPECT_TRUE(db.statements.empty());
+}
 
-TEST_F(RebuildRunTest, DuplicateKeysThatAreNotARepairCaseFailTheTable) {
-  const NoRepairCase cases[] = {
-      {"real duplicate", {Rec("1"), Rec("1"), Rec("")}, "", false},
-      {"flagged N", {Rec("1"), Rec(""), Rec("")}, "Items=N", false},
-      {"encrypted", {Rec("1"), Rec(""), Rec("")}, "", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    WriteDefinitions(std::string("[*Not4Rmv]\r\n") + c.not4rmv +
-                     "\r\n[Items.ADT]\r\nVLR_PRIMARY_KEY=RECID*ixUnique\r\n");
-    db_->AddTable("Items.ADT", c.records).encrypted = c.encrypted;
-    db_->accepted_encrypted.insert("ITEMS");
-    ui_.Clear();
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(db_->Find("Items.ADT")->records.size(), c.records.size()) << "nothing deleted";
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0].substr(0, 14), "Duplicate key ");
-    EXPECT_TRUE(db_->statements.empty());
-    TearDown();
-  }
+TEST_F(RebuildRunTest, DuplicateOfARealKeyIsNotRepaired) {
+  ExpectNoRepair(*this, {Rec("1"), Rec("1"), Rec("")}, "", false);
+}
+
+TEST_F(RebuildRunTest, TableFlaggedNIsNotRepaired) {
+  ExpectNoRepair(*this, {Rec("1"), Rec(""), Rec("")}, "Items=N", false);
+}
+
+TEST_F(RebuildRunTest, EncryptedTableIsNotRepaired) {
+  ExpectNoRepair(*this, {Rec("1"), Rec(""), Rec("")}, "", true);
 }
 
 TEST_F(RebuildRunTest, PageSizes) {
