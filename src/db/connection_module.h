@@ -15,6 +15,7 @@
 // Thread safety: user-interface thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -92,8 +93,12 @@ class TDBConnectionDM : public uiport::Component {
 
  private:
   DbServices services_;
-  TAdsConnection* db_connection_;  // owned through the component tree, freed in the destructor
+  std::unique_ptr<TAdsConnection> db_connection_;
 };
+
+// The descriptions of ConnectionInfo and EngineIniInfo over given services. Never raise.
+std::string DescribeConnection(const DbServices& services, const TAdsConnection* connection);
+std::string DescribeEngineIni(const DbServices& services);
 
 // --- the process's module -------------------------------------------------------------------
 
@@ -118,6 +123,7 @@ TAdsConnection* CreateConnection(const std::string& name, const std::string& pat
 TAdsConnection* CreateExclusiveConnection(const std::string& path, bool* ok);
 // Without a module every connection counts as freeable.
 void FreeConnection(TAdsConnection*& connection);
+// The descriptions over the process's services ("" before StartConnectionServices).
 std::string ConnectionInfo(const TAdsConnection* connection);
 // ConnectionInfo of DBConnection; nullopt when there is no module.
 std::optional<std::string> MainConnectionInfo();
