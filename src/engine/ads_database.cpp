@@ -45,6 +45,7 @@ class AdsDatabase::Table : public RebuildTable {
   bool IsEncrypted() override { return table_.IsEncrypted(); }
   void EnableTableEncryption() override { db::EnableTableEncryption(table_); }
   void DisableTableEncryption() override { db::DisableTableEncryption(table_); }
+  uint16_t IndexPageSize() const override { return table_.AdsIndexPageSize(); }
   void SetIndexPageSize(uint16_t page_size) override { table_.SetAdsIndexPageSize(page_size); }
   void ReindexWithPageSize() override { table_.ReindexWithPageSize(); }
   void CreateIndex(const std::string& name, const std::string& expression,

@@ -44,6 +44,7 @@ class RebuildTable {
   virtual void EnableTableEncryption() = 0;
   virtual void DisableTableEncryption() = 0;
 
+  virtual uint16_t IndexPageSize() const = 0;
   virtual void SetIndexPageSize(uint16_t page_size) = 0;
   // Rebuilds every index of the open table with the index page size.
   virtual void ReindexWithPageSize() = 0;

@@ -101,6 +101,9 @@ int TDatProgBuildIndex_DataModule::CountKeylessRecords(int enough) {
 void TDatProgBuildIndex_DataModule::RmvNullRecId(const std::string& table_name) {
   platform::Env& env = services_.env;
   std::exception_ptr failure;
+  // Opening the table again takes the page size of its first index; the indexes still to be
+  // built keep the size this table's run asked for.
+  const uint16_t page_size = main_tbl_.IndexPageSize();
   try {
     main_tbl_.Close();
     log::LogEvent("RmvNullRecId-Bof (VlrUpgInd:RmvNullRecId)", table_name);
@@ -114,6 +117,7 @@ void TDatProgBuildIndex_DataModule::RmvNullRecId(const std::string& table_name) 
   ads_query2_.ReleaseStatement();
   env.SleepMs(kRepairPauseMs);
   main_tbl_.Open();
+  main_tbl_.SetIndexPageSize(page_size);
   log::LogEvent("RmvNullRecId-Eof", table_name + " " + ads_query2_.SqlText());
   if (failure) std::rethrow_exception(failure);
 }

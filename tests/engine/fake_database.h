@@ -80,6 +80,7 @@ class FakeTableObject : public RebuildTable {
   bool IsEncrypted() override { return Table().encrypted; }
   void EnableTableEncryption() override;
   void DisableTableEncryption() override { encryption_on_ = false; }
+  uint16_t IndexPageSize() const override { return page_size_; }
   void SetIndexPageSize(uint16_t size) override { page_size_ = size; }
   void ReindexWithPageSize() override;
   void CreateIndex(const std::string& name, const std::string& expression,
