@@ -1,5 +1,9 @@
 // End-to-end runs of the rebuild on installations laid out by the generator, through the access
 // layer and the build's engine: indexes, verification, records and log after each run.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/installation_fixture.h"
@@ -108,6 +112,171 @@ TEST_F(RebuildEndToEndTest, MainPath) {
   ASSERT_GE(sleeps.size(), 3u);
   EXPECT_EQ((std::vector<uint32_t>(sleeps.begin(), sleeps.begin() + 3)),
             (std::vector<uint32_t>{2000, 2000, 2000}));
+}
+
+}  // namespace
+}  // namespace inxbld::engine::testing
+
+namespace inxbld::engine::testing {
+namespace {
+
+// A small installation: Items with two keyless records, Orders, and the given definitions.
+InstallationDescription SmallInstallation(const std::string& definitions) {
+  InstallationDescription d;
+  d.tables.push_back(MakeTable("Items.ADT", {{"1", "a"}, {"", "b"}, {"2", "c"}},
+                               {{"OLD", "NAME", false, false, 512}}));
+  d.tables.push_back(MakeTable("Orders.ADT", {{"1", "a"}, {"2", "b"}}));
+  d.files.push_back({"DBSys/VeloraInx.ini", definitions});
+  return d;
+}
+
+// A child process that holds a table open (dbtool hold) until the object goes away.
+class HeldTable {
+ public:
+  explicit HeldTable(const std::string& table_path) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      const std::string tool = std::string(INXBLD_BIN_DIR) + "/dbtool";
+      execl(tool.c_str(), tool.c_str(), "hold", table_path.c_str(), "60", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char line[100] = {};
+    const ssize_t n = pid_ > 0 ? read(fds[0], line, sizeof(line) - 1) : -1;
+    holding_ = n > 0 && std::string(line).rfind("holding", 0) == 0;
+    close(fds[0]);
+  }
+  ~HeldTable() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holding_ = false;
+};
+
+class RebuildFailureTest : public InstallationFixture {};
+
+TEST_F(RebuildFailureTest, MissingDefinitionFileTouchesNothing) {
+  InstallationDescription d = SmallInstallation("");
+  d.files.clear();
+  Generate(d);
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].substr(0, 26), "FileVeloraInx.iniNot found");
+  EXPECT_EQ(OrderNames("Items.ADT"), (std::vector<std::string>{"OLD"}));
+  EXPECT_TRUE(ui_.ProgressWindows().empty());
+}
+
+TEST_F(RebuildFailureTest, PreviousVersionDefinitionFile) {
+  Generate(SmallInstallation("[Items.ADT]\r\nPRIMARY=RECID*ixPrimary\r\n"));
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("previous version"), std::string::npos);
+  EXPECT_EQ(OrderNames("Items.ADT"), (std::vector<std::string>{"OLD"}));
+}
+
+TEST_F(RebuildFailureTest, UnusableSectionNameTouchesNoTable) {
+  Generate(SmallInstallation("[Items.ADT]\r\nNAME=NAME\r\n[X_VlrInxVxx!!!###_1600_Orders.ADT]\r\nN=NAME\r\n"));
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(ui_.Count(uiport::UiEvent::Kind::kAppMessage), 1u);
+  EXPECT_EQ(OrderNames("Items.ADT"), (std::vector<std::string>{"OLD"}));
+  ExpectLogInOrder({"LoadTblNamesToLst", "out of date"});
+}
+
+TEST_F(RebuildFailureTest, IndexFileHeldByAnotherProcess) {
+  Generate(SmallInstallation("[Items.ADT]\r\nNAME=NAME\r\n[Orders.ADT]\r\nNAME=NAME\r\n"));
+  HeldTable hold(DbPath("Items.ADT"));
+  ASSERT_TRUE(hold.holding());
+  EXPECT_FALSE(Run());
+  const std::vector<std::string> errors = Errors();
+  ASSERT_GE(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Table Items.ADT is in use");
+  EXPECT_EQ(env_.Sleeps(), (std::vector<uint32_t>{1000, 1000, 1000, 1000}));
+  ExpectLogInOrder({"DelInxFile " + DbPath("Items.Adi"), " N 4", "DeleteIndexes ErrorCodes:32 32 32 32  32",
+                    "AddIndexes-ERR"});
+  EXPECT_EQ(OrderNames("Orders.ADT"), (std::vector<std::string>{"NAME"}));
+}
+
+TEST_F(RebuildFailureTest, TableThatCannotBeOpenedThenTheNextIsRebuilt) {
+  Generate(SmallInstallation("[Missing.ADT]\r\nNAME=NAME\r\n[Orders.ADT]\r\nNAME=NAME\r\n"));
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("\r\nMissing.ADT"), std::string::npos);
+  EXPECT_EQ(OrderNames("Orders.ADT"), (std::vector<std::string>{"NAME"}));
+}
+
+TEST_F(RebuildFailureTest, EncryptedTableWithUnknownPasswordThenTheNextIsRebuilt) {
+  InstallationDescription d =
+      SmallInstallation("[Vault.ADT]\r\nNAME=NAME\r\n[Orders.ADT]\r\nNAME=NAME\r\n");
+  TableDescription vault = MakeTable("Vault.ADT", {{"1", "a"}});
+  vault.password = "NobodyKnowsIt";
+  d.tables.push_back(vault);
+  Generate(d);
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("\r\nVault.ADT"), std::string::npos);
+  EXPECT_EQ(OrderNames("Orders.ADT"), (std::vector<std::string>{"NAME"}));
+  EXPECT_EQ(Log().find(".AddIndexes-1-ERR"), std::string::npos);
+}
+
+TEST_F(RebuildFailureTest, DuplicateRealKeyIsNotRepaired) {
+  InstallationDescription d = SmallInstallation("[Dup.ADT]\r\nVLR_PRIMARY_KEY=RECID*ixUnique\r\n");
+  d.tables.push_back(MakeTable("Dup.ADT", {{"1", "a"}, {"1", "b"}, {"", "c"}}));
+  Generate(d);
+  EXPECT_FALSE(Run());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("\r\nDup.ADT"), std::string::npos);
+  EXPECT_EQ(Inspect("Dup.ADT").records.size(), 3u) << "no record deleted";
+  EXPECT_EQ(Log().find("RmvNullRecId-Bof"), std::string::npos);
+}
+
+TEST_F(RebuildFailureTest, WrongAndInvalidPageSizes) {
+  InstallationDescription d =
+      SmallInstallation("[Items.ADT]\r\nNAME=NAME\r\n[Orders.ADT]\r\nNAME=NAME\r\n[Empty.ADT]\r\n");
+  d.tables.push_back(MakeTable("Empty.ADT", {{"1", "a"}}));
+  d.files.push_back({"DBSys/VeloraInx3.ini",
+                     "[Items.ADT]\r\nInxPageSize=1000\r\n[Orders.ADT]\r\nInxPageSize=2048\r\n"
+                     "[Empty.ADT]\r\nInxPageSize=8192\r\n"});
+  Generate(d);
+  EXPECT_FALSE(Run());
+  // 1000 is invalid: reported, ignored, the run not failed by it.
+  ExpectLogInOrder({"IsNeedNewPageSizeItems.ADT", "wrong PageSize 1000"});
+  EXPECT_EQ(Inspect("Orders.ADT").orders.at(0).page_size, 2048u);
+  // A table with no index cannot show the size: wrong page size.
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Table Empty.ADT has worng page size"}));
+}
+
+TEST_F(RebuildFailureTest, FailingFullTextStatementDoesNotStopTheNext) {
+  InstallationDescription d = SmallInstallation(
+      "[*Not4Rmv]\r\nGone.ADT=Y\r\nItems.ADT=Y\r\n"
+      "[Notes.ADT*VlrFts]\r\nBad=TEXT*NO_SUCH_OPTION=1\r\nGood=TEXT\r\n");
+  d.tables.push_back({"Notes.ADT", "RECID:C:10,TEXT:C:60", {{1, {"1", "words here"}}}, {}, ""});
+  Generate(d);
+  EXPECT_FALSE(Run());
+  // The failing statement does not stop the next one.
+  EXPECT_NE(Inspect("Notes.ADT").full_text.find("Good\tTEXT"), std::string::npos);
+  // A failed pass skips the cleanup: no record deleted.
+  EXPECT_EQ(Inspect("Items.ADT").records.size(), 3u);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find(" FTS \r\nNotes.ADT"), std::string::npos);
+}
+
+TEST_F(RebuildFailureTest, FailingDeleteFailsTheCleanupOnly) {
+  Generate(SmallInstallation("[*Not4Rmv]\r\nGone.ADT=Y\r\nItems.ADT=Y\r\n[Orders.ADT]\r\nNAME=NAME\r\n"));
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(run_failed_);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Gone.ADT=Y - "}));
+  EXPECT_EQ(Inspect("Items.ADT").records.size(), 2u) << "the other table is still cleaned";
+  ExpectLogInOrder({"MakeAfReInxDelNullRecId-Err", "delete from Gone", "MakeAfReInx-Bld-Eof"});
 }
 
 }  // namespace
