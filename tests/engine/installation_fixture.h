@@ -100,7 +100,8 @@ class InstallationFixture : public ::testing::Test {
   TableState Inspect(const std::string& file) const {
     TableState state;
     IxHandle connection = 0, table = 0;
-    const std::string connect = "Data Source=" + dir_.Path("DB") + ";ServerType=LOCAL;";
+    const std::string folder = inspect_folder_.empty() ? dir_.Path("DB") : inspect_folder_;
+    const std::string connect = "Data Source=" + folder + ";ServerType=LOCAL;";
     EXPECT_EQ(AdsConnect101(connect.c_str(), nullptr, &connection), 0u);
     EXPECT_EQ(AdsOpenTable90(connection, file.c_str(), nullptr, IX_TABLE_TYPE_FREE,
                              IX_CHARACTER_ANSI, IX_LOCKING_PROPRIETARY, 2, 0, nullptr, &table),
@@ -166,6 +167,7 @@ class InstallationFixture : public ::testing::Test {
   std::unique_ptr<install::InstallationFolders> folders_;
   uiport::RecordingUserInterface ui_;
   bool run_failed_ = false;
+  std::string inspect_folder_;  // the database folder Inspect reads (empty: <root>/DB)
 };
 
 }  // namespace inxbld::engine::testing
