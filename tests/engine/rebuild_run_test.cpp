@@ -218,6 +218,16 @@ TEST_F(RebuildRunTest, DuplicateEmptyKeysAreRepairedOnTheSpot) {
   EXPECT_FALSE(engine_->NullKeyCleanupList().IndexOfName("Items.ADT"));
 }
 
+TEST_F(RebuildRunTest, KeyRepairKeepsTheRequestedPageSize) {
+  WriteDefinitions("[Items.ADT]\r\nVLR_PRIMARY_KEY=RECID*ixUnique\r\nNAME=NAME\r\n");
+  WritePageSizes("[Items.ADT]\r\nInxPageSize=8192\r\n");
+  db_->AddTable("Items.ADT", {Rec("1"), Rec(""), Rec("")}, {{"OLD", "NAME", {}, 512}});
+  EXPECT_TRUE(Run()) << Log();
+  for (const auto& index : db_->Find("Items.ADT")->indexes) {
+    EXPECT_EQ(index.page_size, 8192u) << index.name;
+  }
+}
+
 // A 7059 on the primary key that is no repair case: the table fails, nothing is deleted.
 void ExpectNoRepair(RebuildRunTest& t, std::vector<FakeRecord> records, const std::string& not4rmv,
                     bool encrypted) {
