@@ -41,6 +41,8 @@ fi
 grep SORT_BUFFER_KB "$work/pristine/Program/adslocal.cfg" || true
 
 rm -rf "$work/run" && cp -r "$work/pristine" "$work/run"
+# The copy's settings file must name the copy's database, not the pristine one.
+printf '[DATABASE]\r\nPath=%s\r\n' "$work/run/DB" > "$work/run/Program/VeloraCRM.ini"
 timed rebuild "$bin/rebuild_bench" run "$work/run"
 cat "$work/rebuild.out"
 
