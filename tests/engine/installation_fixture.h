@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +41,8 @@ struct TableState {
   std::vector<OrderInfo> orders;
   std::string full_text;  // the full-text index list
   uint32_t problems = 0;  // verification
-  std::vector<std::vector<std::string>> records;  // RECID field per record ("<null>" for null)
+  // Per record: RECID ("<null>" for null), then every field as text.
+  std::vector<std::vector<std::string>> records;
 };
 
 class InstallationFixture : public ::testing::Test {
@@ -61,12 +63,14 @@ class InstallationFixture : public ::testing::Test {
     folders_ = std::make_unique<install::InstallationFolders>(env_);
     log::StartActivityLog("VlrBldInx", *folders_, screen_);
     platform::Status loaded;
-    const dbengine::EngineApi* api = dbengine::LoadedEngine(env_, INXBLD_BIN_DIR, &loaded);
+    const dbengine::EngineApi* api = dbengine::LoadedEngine(
+        env_, engine_folder_.empty() ? std::string(INXBLD_BIN_DIR) : engine_folder_, &loaded);
     EXPECT_NE(api, nullptr) << loaded.ToString();
     if (api == nullptr) return false;
     const db::AdsContext ads{env_, *api};
     db::StartConnectionServices(db::DbServices{ads, *folders_, ui_});
     db::EnsureConnectionModule();
+    if (before_run_) before_run_();
     bool result = false;
     {
       AdsDatabase port(ads, nullptr);
@@ -147,7 +151,19 @@ class InstallationFixture : public ::testing::Test {
       char field[100] = {};
       uint32_t field_length = sizeof(field);
       AdsGetField(table, "RECID", field, &field_length, 0);
-      state.records.push_back({is_null ? "<null>" : field});
+      std::vector<std::string> record = {is_null ? "<null>" : field};
+      uint16_t fields = 0;
+      AdsGetNumFields(table, &fields);
+      for (uint16_t f = 1; f <= fields; ++f) {
+        char name[200] = {};
+        uint16_t name_length = sizeof(name);
+        AdsGetFieldName(table, f, name, &name_length);
+        char value[300] = {};
+        uint32_t value_length = sizeof(value);
+        AdsGetField(table, name, value, &value_length, 0);
+        record.push_back(value);
+      }
+      state.records.push_back(record);
       AdsSkip(table, 1);
     }
     AdsCloseTable(table);
@@ -168,6 +184,8 @@ class InstallationFixture : public ::testing::Test {
   uiport::RecordingUserInterface ui_;
   bool run_failed_ = false;
   std::string inspect_folder_;  // the database folder Inspect reads (empty: <root>/DB)
+  std::string engine_folder_;   // where the engine is loaded from (empty: the build's)
+  std::function<void()> before_run_;  // runs after the main connection is up, before the run
 };
 
 }  // namespace inxbld::engine::testing

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "engine/installation_fixture.h"
@@ -60,16 +62,34 @@ InstallationDescription MainInstallation() {
   return d;
 }
 
-class RebuildEndToEndTest : public InstallationFixture {};
+class RebuildEndToEndTest : public InstallationFixture {
+ protected:
+  // The records whose RECID is neither null nor empty, in record order.
+  std::vector<std::vector<std::string>> KeyedRecords(const std::string& table) const {
+    std::vector<std::vector<std::string>> keyed;
+    for (const auto& r : Inspect(table).records) {
+      if (!r[0].empty() && r[0] != "<null>") keyed.push_back(r);
+    }
+    return keyed;
+  }
+};
 
 TEST_F(RebuildEndToEndTest, MainPath) {
   Generate(MainInstallation());
   // The index file's name on disk differs in letter case from the table's.
   std::filesystem::rename(DbPath("Items.Adi"), DbPath("items.adi"));
 
+  const std::vector<std::string> tables = {"Items.ADT",    "Keep.ADT",     "Notes.ADT",
+                                           "DicTables.ADT", "Users.ADT",   "CWorkers.ADT",
+                                           "SysPMData.ADT"};
+  std::map<std::string, std::vector<std::vector<std::string>>> keyed_before;
+  for (const auto& t : tables) keyed_before[t] = KeyedRecords(t);
+
   ASSERT_TRUE(Run()) << Log();
   EXPECT_FALSE(run_failed_);
   EXPECT_TRUE(Errors().empty());
+  // No record with a key is lost or changed; only keyless records went.
+  for (const auto& t : tables) EXPECT_EQ(KeyedRecords(t), keyed_before[t]) << t;
 
   const TableState items = Inspect("Items.ADT");
   ASSERT_EQ(items.orders.size(), 4u);
@@ -268,6 +288,28 @@ TEST_F(RebuildFailureTest, FailingFullTextStatementDoesNotStopTheNext) {
   EXPECT_EQ(Inspect("Items.ADT").records.size(), 3u);
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_NE(Errors()[0].find(" FTS \r\nNotes.ADT"), std::string::npos);
+}
+
+TEST_F(RebuildFailureTest, FailedExclusiveConnectionAndFailedReconnect) {
+  InstallationDescription d = SmallInstallation("[Items.ADT]\r\nNAME=NAME\r\n");
+  d.program = true;  // an engine of the installation's own, whose settings this test changes
+  Generate(d);
+  engine_folder_ = dir_.Path("Program");
+  // Once the main connection is up, every further connect fails (the engine's test setting).
+  before_run_ = [&] {
+    const std::string settings = dir_.Path("Program/adslocal.cfg");
+    dir_.WriteFile("Program/adslocal.cfg", inxbld::testing::ReadWholeFile(settings) +
+                                               "[TEST]\r\nCONNECT_ERROR=6420\r\n");
+  };
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(run_failed_);
+  // The connection module showed the failed connect; the engine itself shows nothing.
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ui_.Count(uiport::UiEvent::Kind::kAppMessage), 1u);
+  EXPECT_EQ(OrderNames("Items.ADT"), (std::vector<std::string>{"OLD"})) << "no table touched";
+  ExpectLogInOrder({"VurUzuDBConnectionDM.SetConnectionParams-Err", "AddIndexes-2-ERR",
+                    "AddIndexes-2.2-ERR"});
+  EXPECT_EQ(Log().find("RbldInx:"), std::string::npos);
 }
 
 TEST_F(RebuildFailureTest, FailingDeleteFailsTheCleanupOnly) {
