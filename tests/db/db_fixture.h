@@ -37,7 +37,21 @@ struct InstallationOptions {
   std::string settings;       // more adslocal.cfg text ([TEST] settings)
   std::vector<dbengine::ClientFile> leave_out;  // client files not copied
   bool load_engine = true;
+  bool marker_only = false;   // the server marker file without a server
+  std::string module_name;    // the running module in Prog when not the executable
 };
+
+// Shorthands for the options of most tests.
+inline InstallationOptions WithSettings(std::string settings) {
+  InstallationOptions o;
+  o.settings = std::move(settings);
+  return o;
+}
+inline InstallationOptions ServerInstallation() {
+  InstallationOptions o;
+  o.server = true;
+  return o;
+}
 
 class DbInstallation {
  public:
@@ -58,6 +72,7 @@ class DbInstallation {
                                                     dbengine::ClientFile::settings)));
     if (!options.settings.empty() && fs::exists(cfg))
       std::ofstream(cfg, std::ios::app) << "\n" << options.settings << "\n";
+    if (options.marker_only) std::ofstream(dir_.Path("DBSys/VeloraServer.sr1")) << "";
     if (options.server) {
       std::ofstream(dir_.Path("DBSys/VeloraServer.sr1")) << "";
       server_ = std::make_unique<inxbld::testing::ServerProcess>(DbFolder(), dir_.path());
@@ -65,7 +80,8 @@ class DbInstallation {
           << "\n[SERVER]\nADDRESS=127.0.0.1\nPORT=" << server_->port() << "\n";
     }
     env_.SetExecutableFileName(ExePath());
-    env_.SetModuleFileName(ExePath());
+    env_.SetModuleFileName(options.module_name.empty() ? ExePath()
+                                                       : dir_.Path("Prog/" + options.module_name));
     folders_ = std::make_unique<install::InstallationFolders>(env_);
     log::StartActivityLog("VlrBldInx", *folders_, screen_);
     if (options.load_engine) {
@@ -76,6 +92,7 @@ class DbInstallation {
     }
   }
   ~DbInstallation() {
+    StopConnectionServices();
     log::StopActivityLog();
     server_.reset();
   }
