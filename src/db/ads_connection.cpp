@@ -67,11 +67,14 @@ std::string TAdsConnection::EffectiveDataPath() const {
 }
 
 std::string TAdsConnection::ConnectionString() const {
-  const TAdsConnectionSettings& s = settings_;
+  return BuildConnectionString(EffectiveDataPath(), server_types_, settings_, dictionary_);
+}
+
+std::string BuildConnectionString(const std::string& path, TAdsServerTypes server_types,
+                                  const TAdsConnectionSettings& s, bool dictionary) {
   std::string text;
-  const std::string path = EffectiveDataPath();
   if (!path.empty()) text += "Data Source=" + path.substr(0, kMaxDataPathLength) + ";";
-  if (dictionary_ && !s.user_name.empty()) {
+  if (dictionary && !s.user_name.empty()) {
     text += "User ID=" + s.user_name + ";";
     text += "Password=\"" + s.password + "\";";
   }
@@ -90,9 +93,9 @@ std::string TAdsConnection::ConnectionString() const {
   if (s.increment_user_count) text += "IncrementUserCount=TRUE;";
   if (s.stored_procedure_connection) text += "StoredProcedureConnection=TRUE;";
   std::string types;
-  if (server_types_ & stADS_LOCAL) types += "LOCAL|";
-  if (server_types_ & stADS_REMOTE) types += "REMOTE|";
-  if (server_types_ & stADS_AIS) types += "INTERNET|";
+  if (server_types & stADS_LOCAL) types += "LOCAL|";
+  if (server_types & stADS_REMOTE) types += "REMOTE|";
+  if (server_types & stADS_AIS) types += "INTERNET|";
   if (!types.empty()) {
     types.pop_back();
     text += "ServerType=" + types + ";";

@@ -45,6 +45,11 @@ struct TAdsConnectionSettings {
   std::string extra_connect_text;
 };
 
+// The connection string for a data path, server types and settings (pure); see
+// TAdsConnection::ConnectionString.
+std::string BuildConnectionString(const std::string& data_path, TAdsServerTypes server_types,
+                                  const TAdsConnectionSettings& settings, bool dictionary);
+
 class TAdsConnection : public uiport::Component {
  public:
   // Registers the object; the creating thread is the calling thread. ads must outlive it.

@@ -216,12 +216,11 @@ IxHandle TAdsExtendedDataSet::ConnectionHandle() {
   }
   if (kept_path_.empty()) RaiseInternalError(ads_text::kNoDatabase, this);
   if (own_connection_ == 0) {
-    // A connection of this data set's own, as a connection object would make it.
-    TAdsConnection settings(ads_);
-    settings.SetConnectPath(kept_path_);
+    // A connection of this data set's own, made as a connection object would make it.
     if (kept_path_.size() > kMaxDataPathLength)
       throw AdsConnectionError(ads_text::kDataPathTooLong + kept_path_);
-    const std::string text = settings.ConnectionString();
+    const std::string text =
+        BuildConnectionString(kept_path_, stADS_LOCAL, TAdsConnectionSettings(), false);
     IxHandle handle = 0;
     CheckEngineResult(ads_, ads_.api.AdsConnect101(text.c_str(), nullptr, &handle), this);
     own_connection_ = handle;

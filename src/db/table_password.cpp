@@ -192,6 +192,9 @@ std::string PasswordB() {
   return PasswordBFrom(key, data);
 }
 
+std::string TEST_PasswordBKeyText() { return KeyText(); }
+std::string TEST_PasswordBDataText() { return DataText(); }
+
 std::string TablePassword(const std::string& table_name) {
   const std::string upper = util::UpperAscii(table_name);
   if (upper.rfind(util::UpperAscii(kFirstPasswordPrefix), 0) == 0) return PasswordA();

@@ -38,6 +38,11 @@ std::string PasswordA();
 std::string PasswordBFrom(const std::string& key_text, const std::string& data_text);
 std::string PasswordB();
 
+// Test hooks: the key and data texts of password B as built for it (128 characters each), so
+// that a test can compute the password on its own from the steps.
+std::string TEST_PasswordBKeyText();
+std::string TEST_PasswordBDataText();
+
 // Overwrites every byte of text with 0xFF, then empties it.
 void WipeText(std::string* text);
 
