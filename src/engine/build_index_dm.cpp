@@ -40,6 +40,23 @@ TDatProgBuildIndex_DataModule::TDatProgBuildIndex_DataModule(const RebuildServic
       main_tbl_(services.db.MainTbl()),
       ads_query1_(services.db.AdsQuery1()),
       ads_query2_(services.db.AdsQuery2()) {
+  Create();
+}
+
+TDatProgBuildIndex_DataModule::TDatProgBuildIndex_DataModule(
+    platform::Env& env, install::InstallationFolders& folders, uiport::UserInterface& ui,
+    const DatabasePortFactory& make_db, uiport::Component* owner)
+    : uiport::Component(kClassName, "DatProgBuildIndex_DM", "DatProgBuildIndex_DataModule", owner,
+                        uiport::ComponentKind{false, false, true}),
+      owned_db_(make_db(*this)),
+      services_{env, folders, ui, *owned_db_},
+      main_tbl_(owned_db_->MainTbl()),
+      ads_query1_(owned_db_->AdsQuery1()),
+      ads_query2_(owned_db_->AdsQuery2()) {
+  Create();
+}
+
+void TDatProgBuildIndex_DataModule::Create() {
   const char sep = services_.env.PathSeparator();
   const std::string dbsys = install::AddTrailingBackslash(services_.folders.GetDBSysFolder(), sep);
 

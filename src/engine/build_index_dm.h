@@ -17,6 +17,7 @@
 // Thread safety: user-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,12 +41,21 @@ struct RebuildServices {
   DatabasePort& db;
 };
 
+// Makes the engine's database objects (MainTbl, AdsQuery1, AdsQuery2) as components of the
+// given owner, the engine itself.
+using DatabasePortFactory = std::function<std::unique_ptr<DatabasePort>(uiport::Component& owner)>;
+
 class TDatProgBuildIndex_DataModule : public uiport::Component {
  public:
   // Creation: the eight lists, the supplementary file and the page-size file when they exist
   // in the DBSys folder. services must outlive the engine.
   explicit TDatProgBuildIndex_DataModule(const RebuildServices& services,
                                          uiport::Component* owner = nullptr);
+  // The same with database objects the engine makes and owns (the product's form:
+  // [](uiport::Component& owner) { return std::make_unique<AdsDatabase>(ads, &owner); }).
+  TDatProgBuildIndex_DataModule(platform::Env& env, install::InstallationFolders& folders,
+                                uiport::UserInterface& ui, const DatabasePortFactory& make_db,
+                                uiport::Component* owner = nullptr);
   ~TDatProgBuildIndex_DataModule() override;
 
   // AddIndexesByFullPath of DBSys + "VeloraInx.ini".
@@ -104,6 +114,8 @@ class TDatProgBuildIndex_DataModule : public uiport::Component {
   bool MakeAfReInxDelNullRecId();
 
  private:
+  // DatProgBuildIndex_DataModuleCreate: opens the supplementary and page-size files.
+  void Create();
   // The error box of the engine (error icon, OK).
   void ShowError(const std::string& text);
   // The value of entry i of IndexList as the engine looks it up: the first entry of its name.
@@ -114,6 +126,8 @@ class TDatProgBuildIndex_DataModule : public uiport::Component {
   // Closes MainTbl and resets the table list's exclusive settings after a table failed.
   void ResetAfterTableFailure();
 
+  // Declared before services_, which may refer to it.
+  std::unique_ptr<DatabasePort> owned_db_;
   const RebuildServices services_;
   RebuildTable& main_tbl_;
   RebuildQuery& ads_query1_;

@@ -73,8 +73,9 @@ class InstallationFixture : public ::testing::Test {
     if (before_run_) before_run_();
     bool result = false;
     {
-      AdsDatabase port(ads, nullptr);
-      TDatProgBuildIndex_DataModule engine(RebuildServices{env_, *folders_, ui_, port});
+      TDatProgBuildIndex_DataModule engine(
+          env_, *folders_, ui_,
+          [&](uiport::Component& owner) { return std::make_unique<AdsDatabase>(ads, &owner); });
       result = engine.AddIndexes();
       run_failed_ = engine.RunFailed();
     }

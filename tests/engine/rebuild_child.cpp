@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
   db::EnsureConnectionModule();
   bool result = false;
   {
-    engine::AdsDatabase port(ads, nullptr);
-    engine::TDatProgBuildIndex_DataModule rebuild(
-        engine::RebuildServices{env, folders, ui, port});
+    engine::TDatProgBuildIndex_DataModule rebuild(env, folders, ui, [&](uiport::Component& owner) {
+      return std::make_unique<engine::AdsDatabase>(ads, &owner);
+    });
     result = rebuild.AddIndexes();
   }
   db::StopConnectionServices();
