@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QWidget>
 #include <exception>
 
@@ -23,9 +24,20 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void InstallFontFallbacks() {
-  const QStringList sans = {"Microsoft Sans Serif", "Liberation Sans", "Arimo", "DejaVu Sans"};
-  QFont::insertSubstitutions("MS Sans Serif", sans);
+  // The designed texts fill their windows in the narrow bitmap font: a condensed face keeps
+  // them inside the fixed client areas.
+  QFont::insertSubstitutions("MS Sans Serif", {"Microsoft Sans Serif", "DejaVu Sans Condensed",
+                                               "Liberation Sans", "DejaVu Sans"});
   QFont::insertSubstitutions("Arial", {"Liberation Sans", "Arimo", "DejaVu Sans"});
+}
+
+QFont DesignedFont(const QString& family, int pixel_size) {
+  QFont font(family);
+  font.setPixelSize(pixel_size);
+  if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
+  }
+  return font;
 }
 
 void RunGuarded(const uiport::Describable* sender, const std::function<void()>& handler) {

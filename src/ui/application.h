@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QFont>
 #include <functional>
 
 #include "uiport/object_description.h"
@@ -27,6 +28,11 @@ class Application : public QApplication {
 
 // Registers the stand-ins for the designed fonts. Idempotent; called by Application.
 void InstallFontFallbacks();
+
+// The designed font of a window: family at a pixel height. Where the family is missing, its
+// stand-in is set a little tighter so that the designed texts keep inside the fixed client
+// areas that were laid out for the narrow bitmap font.
+QFont DesignedFont(const QString& family, int pixel_size);
 
 // Runs handler; an exception it raises goes to the application exception handler with sender.
 void RunGuarded(const uiport::Describable* sender, const std::function<void()>& handler);

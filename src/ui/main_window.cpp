@@ -25,8 +25,7 @@ TForm1::TForm1(MainWindowHandlers handlers, uiport::FormRegistry& registry)
   setObjectName("Form1");
   setWindowTitle(FromAnsi(uiport::ResourceText(id::kMainCaption)));
   setFixedSize(kClientWidth, kClientHeight);
-  QFont font("MS Sans Serif");
-  font.setPixelSize(11);
+  const QFont font = DesignedFont("MS Sans Serif", 11);
   setFont(font);
 
   button1_ = new QPushButton(FromAnsi(uiport::ResourceText(id::kStartButton)), this);

@@ -207,6 +207,8 @@ QWidget* ApplyTopmostRule(QWidget* dialog, const uiport::FormRegistry& registry)
 int ShowMessageForm(const std::string& text, DialogType type, const ButtonSet& buttons,
                     uiport::FormRegistry& registry) {
   std::unique_ptr<TMessageForm> form = BuildMessageForm(text, type, buttons, registry);
+  form->winId();  // the platform window exists: its frame counts in the placement
+  form->Bound().Refresh();
   SyncScreenState(registry);
   util::CenterOverActiveForm(registry, form->Bound());
   ApplyTopmostRule(form.get(), registry);

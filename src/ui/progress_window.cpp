@@ -6,6 +6,7 @@
 #include <qdrawutil.h>
 
 #include "ui/ansi_text.h"
+#include "ui/application.h"
 #include "uiport/text_resources.h"
 
 namespace inxbld::ui {
@@ -45,8 +46,7 @@ TDatProgProgressFrm::TDatProgProgressFrm(uiport::FormRegistry& registry)
   setObjectName("DatProgProgressFrm");
   setWindowTitle(FromAnsi(uiport::ResourceText(id::kProgressCaption)));
   setFixedSize(kClientWidth, kClientHeight);
-  QFont font("MS Sans Serif");
-  font.setPixelSize(13);
+  const QFont font = DesignedFont("MS Sans Serif", 13);
   setFont(font);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, pal.color(QPalette::Button));  // button face

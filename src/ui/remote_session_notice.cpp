@@ -57,8 +57,7 @@ TFrmVurUzuDisplayAdsMsg::TFrmVurUzuDisplayAdsMsg(UrlOpener open_url,
   setObjectName("FrmVurUzuDisplayAdsMsg");
   setWindowTitle(FromAnsi(uiport::ResourceText(id::kRemoteCaption)));
   setFixedSize(kClientWidth, kClientHeight);
-  QFont font("MS Sans Serif");
-  font.setPixelSize(11);
+  const QFont font = DesignedFont("MS Sans Serif", 11);
   setFont(font);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);

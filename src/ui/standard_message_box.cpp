@@ -54,6 +54,7 @@ void ShowStandardMessageBox(StandardBox kind, const std::string& text, const std
     // Its final size is known once it is laid out; then it goes over the active form.
     box->ensurePolished();
     box->adjustSize();
+    box->winId();  // the platform window exists: its frame counts in the placement
     BoundForm bound(box.get(), "TMessageBox", "", "", registry);
     SyncScreenState(registry);
     util::CenterOverActiveForm(registry, bound);

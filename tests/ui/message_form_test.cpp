@@ -11,6 +11,7 @@
 #include "ui/ansi_text.h"
 #include "ui/main_window.h"
 #include "ui/modal_helper.h"
+#include "uiport/exception.h"
 #include "uiport/text_resources.h"
 
 namespace inxbld::ui {
@@ -242,6 +243,36 @@ TEST_F(MessageFormTest, AFailingKeyHandlerReachesTheApplicationExceptionHandler)
   log::SetApplicationExceptionHandler({});
   ASSERT_EQ(caught.size(), 1u);
   EXPECT_EQ(caught[0], "run broke with sender");
+}
+
+// A window whose event handler fails on a custom event.
+class FailingWindow : public QWidget {
+ public:
+  static constexpr QEvent::Type kFail = QEvent::Type(QEvent::User + 1);
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == kFail) throw uiport::Exception("handler failed", "EAccessViolation");
+    return QWidget::event(event);
+  }
+};
+
+TEST_F(MessageFormTest, AnExceptionLeavingAnyEventHandlerIsLoggedNotFatal) {
+  std::vector<std::string> caught;
+  log::SetApplicationExceptionHandler(
+      [&caught](const uiport::Describable* sender, const std::exception& e) {
+        const auto* form = dynamic_cast<const uiport::Form*>(sender);
+        caught.push_back(std::string(e.what()) + " in " + (form ? form->ClassName() : "?"));
+      });
+  FailingWindow window;
+  BoundForm bound(&window, "TFailingForm", "", "FailingForm", registry_);
+  QEvent fail(FailingWindow::kFail);
+  EXPECT_FALSE(QApplication::sendEvent(&window, &fail));
+  QApplication::postEvent(&window, new QEvent(FailingWindow::kFail));
+  QApplication::processEvents();
+  log::SetApplicationExceptionHandler({});
+  EXPECT_EQ(caught, (std::vector<std::string>{"handler failed in TFailingForm",
+                                              "handler failed in TFailingForm"}));
 }
 
 }  // namespace

@@ -59,6 +59,17 @@ TEST_F(RemoteSessionNoticeTest, HebrewLanguageBlanksLabel4) {
   }
 }
 
+TEST_F(RemoteSessionNoticeTest, EveryTextFitsTheWindowInEitherLanguage) {
+  for (const char* code : {"LNGHEB", "LNGENG"}) {
+    uiport::TextResources::Process().Replace(uiport::text_id::kLanguageCode, code);
+    TFrmVurUzuDisplayAdsMsg notice(opener_, registry_);
+    for (QLabel* label : notice.findChildren<QLabel*>()) {
+      EXPECT_LE(label->geometry().right(), notice.width() - 1)
+          << code << " " << label->objectName().toStdString();
+    }
+  }
+}
+
 TEST_F(RemoteSessionNoticeTest, LearnMoreOpensTheGuideAndCloseEndsIt) {
   TFrmVurUzuDisplayAdsMsg notice(opener_, registry_);
   bool open_after_click = false, open_after_esc = false;
