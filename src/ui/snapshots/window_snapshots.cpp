@@ -9,6 +9,8 @@
 // offscreen platform unless a display is chosen.
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
@@ -28,12 +30,31 @@ namespace {
 using namespace inxbld::ui;
 namespace id = inxbld::uiport::text_id;
 
+constexpr int kTitleHeight = 20;
+
+// The window's client area under a plain title strip that shows its caption (the grab holds
+// no frame of the windowing system).
+QImage WithTitle(QWidget& window) {
+  const QPixmap client = window.grab();
+  QImage image(client.width(), client.height() + kTitleHeight, QImage::Format_RGB32);
+  image.fill(QColor(0x2b, 0x4f, 0x81));
+  QPainter painter(&image);
+  painter.setPen(Qt::white);
+  QFont font = window.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(6, 0, client.width() - 12, kTitleHeight),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, window.windowTitle());
+  painter.drawPixmap(0, kTitleHeight, client);
+  return image;
+}
+
 bool Save(QWidget& window, const QDir& folder, const QString& name) {
   window.show();
   QApplication::processEvents();
   window.repaint();
   const QString path = folder.filePath(name + ".png");
-  const bool ok = window.grab().save(path, "PNG");
+  const bool ok = WithTitle(window).save(path, "PNG");
   std::fprintf(ok ? stdout : stderr, "%s %s (%dx%d)\n", ok ? "saved" : "could not save",
                qPrintable(path), window.width(), window.height());
   window.hide();
