@@ -1,8 +1,11 @@
 #include "ui/progress_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <qdrawutil.h>
 
 #include "ui/ansi_text.h"
@@ -15,6 +18,7 @@ namespace {
 namespace id = uiport::text_id;
 
 constexpr int kClientWidth = 437, kClientHeight = 106;
+constexpr int kExposeWaitMs = 500;
 
 // A panel with a lowered outer and a raised inner bevel.
 class BevelPanel : public QFrame {
@@ -37,6 +41,15 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
   label->move(left, top);
   label->adjustSize();
   return label;
+}
+
+// Paints the window now and hands the result to the screen. The windowing system shows a
+// window's pixels only once it has exposed it, and it tells so through the event queue: its
+// events are taken, the user's input is left queued for later, as the run does not serve the
+// user meanwhile.
+void PaintNow(QWidget& window) {
+  window.repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace
@@ -93,7 +106,14 @@ void TDatProgProgressFrm::closeEvent(QCloseEvent* event) { event->ignore(); }
 QtProgressWindow::QtProgressWindow(uiport::FormRegistry& registry)
     : form_(std::make_unique<TDatProgProgressFrm>(registry)) {
   form_->ShowCentred();
-  form_->repaint();
+  // The first picture needs the window on the screen: wait (briefly) until it is exposed.
+  QElapsedTimer waited;
+  waited.start();
+  while (form_->windowHandle() != nullptr && !form_->windowHandle()->isExposed() &&
+         waited.elapsed() < kExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+  }
+  PaintNow(*form_);
 }
 
 QtProgressWindow::~QtProgressWindow() = default;
@@ -110,7 +130,7 @@ void QtProgressWindow::ShowProgress(const std::string& table_name,
   form_->TableNameLbl()->adjustSize();
   form_->Indexnamelbl()->setText(FromAnsi(index_name));
   form_->Indexnamelbl()->adjustSize();
-  form_->repaint();  // at once: the run does not return to the message loop
+  PaintNow(*form_);  // at once: the run does not return to the message loop
 }
 
 void QtProgressWindow::SetProgressMax(int n) {

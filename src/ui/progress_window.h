@@ -7,7 +7,10 @@
 // smooth bar (12, 72, 409 x 19) from 0 to 100 at 0. The user cannot close it.
 //
 // QtProgressWindow counts with a ProgressBarModel and repaints the window synchronously at
-// every update, because the run does not go back to the message loop until it ends.
+// every update, because the run does not go back to the message loop until it ends. To get
+// the picture onto the screen it takes the windowing system's pending events (exposure,
+// painting) at each update; user input stays queued until the run is over. Creating it waits
+// up to half a second for the window to be exposed.
 // Thread safety: user-interface thread only.
 #pragma once
 

@@ -6,13 +6,15 @@
 // Main window, progress window in the middle of a run, the message dialog, the remote-session
 // notice in both language variants, and each standard message box the tool shows (both
 // outcomes, an error, the captioned engine error and the information box). Runs on the
-// offscreen platform unless a display is chosen.
+// offscreen platform unless a display is chosen; on a real display (Xvfb will do) it also saves
+// the progress window as the screen shows it during a run, progress-window-screen.png.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <cstdio>
 #include <string>
@@ -93,6 +95,19 @@ int main(int argc, char** argv) {
     progress.ShowProgress("ORDERS.ADT", "ORDERDATE");
     progress.ShowProgress("ORDERS.ADT", "CUSTREC");
     ok &= Save(progress.Form(), folder, "progress-window");
+    if (QGuiApplication::platformName() != "offscreen") {
+      // What a real screen shows in the middle of a run, with no message loop running.
+      progress.Form().show();
+      progress.ShowProgress("ORDERS.ADT", "TOTAL");
+      const QRect g = progress.Form().geometry();
+      const QString path = folder.filePath("progress-window-screen.png");
+      const bool saved = QGuiApplication::primaryScreen()
+                             ->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+                             .save(path, "PNG");
+      std::printf("%s %s (from the screen)\n", saved ? "saved" : "could not save",
+                  qPrintable(path));
+      ok &= saved;
+    }
   }
 
   {
