@@ -139,6 +139,21 @@ TEST_F(MessageFormTest, TheCopyKeepsBytesOfTheCodePage) {
             std::string::npos);
 }
 
+TEST_F(MessageFormTest, HebrewTextsAreShownAndCopiedInTheirCodePage) {
+  uiport::TextResources::Process().Replace(kAnsiCodePageId, "1255");
+  auto form = Build("\xF9\xEC\xE5\xED");  // shin lamed vav final-mem
+  const QString shown = form->Message()->text();
+  form->show();
+  QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);
+  const QString copied = QGuiApplication::clipboard()->text();
+  uiport::TextResources::Process().Replace(kAnsiCodePageId, "1252");
+  const std::string bytes = ToAnsi(copied);
+  EXPECT_EQ(shown, QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD"));
+  EXPECT_TRUE(copied.contains(QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD\r\n")));
+  EXPECT_EQ(ToAnsi(copied, AnsiCodePage::kWindows1255), MessageFormText(*form));
+  EXPECT_NE(bytes.find("????\r\n"), std::string::npos);  // no Hebrew in Windows-1252
+}
+
 TEST_F(MessageFormTest, CaptionWidthsAreMeasuredOnceAndKept) {
   TEST_ResetCaptionWidthCache();
   auto first = Build("a");
