@@ -40,7 +40,7 @@ class FileUi : public uiport::UserInterface {
   explicit FileUi(std::string path) : path_(std::move(path)) {}
   void ShowErrorMessage(const std::string& text) override { Append("error", text); }
   void ShowCaptionedErrorMessage(const std::string& caption, const std::string& text) override {
-    Append("error " + caption, text);
+    Append("error", caption + ": " + text);
   }
   void ShowPlainMessage(const std::string& text) override { Append("plain", text); }
   void ShowInformationMessage(const std::string& text) override { Append("information", text); }
