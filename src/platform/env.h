@@ -241,6 +241,13 @@ class Env {
   virtual std::string ComputerName() = 0;
   // A uniformly distributed number in [0, below); below > 0.
   virtual uint32_t Random(uint32_t below) = 0;
+  // The value of the process environment variable name; empty when it is not set. The product
+  // reads only the engine's own ("adsini_path", "PATH" for the engine settings file). The
+  // default knows no variables.
+  virtual std::string EnvironmentVariable(const std::string& name) {
+    (void)name;
+    return {};
+  }
 
   // --- loopback sockets --------------------------------------------------------------------
   // port 0 picks a free port.

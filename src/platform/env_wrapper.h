@@ -60,6 +60,9 @@ class EnvWrapper : public Env {
   std::string UserName() override { return target_->UserName(); }
   std::string ComputerName() override { return target_->ComputerName(); }
   uint32_t Random(uint32_t below) override { return target_->Random(below); }
+  std::string EnvironmentVariable(const std::string& name) override {
+    return target_->EnvironmentVariable(name);
+  }
   Status ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) override {
     return target_->ListenLoopback(port, out);
   }

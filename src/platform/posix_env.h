@@ -60,6 +60,7 @@ class PosixEnv : public Env {
   std::string UserName() override;
   std::string ComputerName() override;
   uint32_t Random(uint32_t below) override;
+  std::string EnvironmentVariable(const std::string& name) override;
 
   // loopback sockets (posix_env_socket.cpp)
   Status ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) override;

@@ -129,6 +129,11 @@ std::string PosixEnv::ComputerName() {
   return name;
 }
 
+std::string PosixEnv::EnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::string(value) : std::string();
+}
+
 uint32_t PosixEnv::Random(uint32_t below) {
   if (below == 0) return 0;
   std::lock_guard<std::mutex> lock(random_->mu);

@@ -24,6 +24,7 @@
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client_file_names.h"
+#include "dbengine/loader/engine_library.h"
 #include "platform/env.h"
 
 extern "C" char** environ;
@@ -94,15 +95,7 @@ class ServerProcess {
   uint16_t port_ = 0;
 };
 
-struct EngineApi {
-#define IX_API_FUNCTION(name, params, args) decltype(&::name) name = nullptr;
-#include "dbengine/client/engine_api_list.h"
-#undef IX_API_FUNCTION
-  decltype(&::AdsGetLastError) AdsGetLastError = nullptr;
-  decltype(&::AdsShowError) AdsShowError = nullptr;
-  decltype(&::IxSetShowErrorCallback) IxSetShowErrorCallback = nullptr;
-  decltype(&::AdsGetVersion) AdsGetVersion = nullptr;
-
+struct EngineApi : dbengine::EngineApi {
   // The last error's text (and code).
   std::string LastText(uint32_t* code = nullptr) const {
     uint32_t c = 0;
@@ -145,22 +138,18 @@ class EngineFolder {
       std::ofstream cfg(dir_ / std::string(ClientFileName(ClientFile::settings)), std::ios::app);
       cfg << "\n[SERVER]\nADDRESS=127.0.0.1\nPORT=" << server_->port() << "\n";
     }
-    const std::string client = (dir_ / std::string(ClientFileName(ClientFile::client))).string();
-    platform::Status s = platform::Env::Default()->LoadLibrary(client, &library_);
+    std::unique_ptr<dbengine::EngineLibrary> library;
+    platform::Status s = dbengine::EngineLibrary::Load(*platform::Env::Default(), dir_.string(),
+                                                        &library);
     EXPECT_TRUE(s.ok()) << s.ToString();
     if (!s.ok()) return;
-#define IX_API_FUNCTION(name, params, args) Resolve(#name, &api_.name);
-#include "dbengine/client/engine_api_list.h"
-#undef IX_API_FUNCTION
-    Resolve("AdsGetLastError", &api_.AdsGetLastError);
-    Resolve("AdsShowError", &api_.AdsShowError);
-    Resolve("IxSetShowErrorCallback", &api_.IxSetShowErrorCallback);
-    Resolve("AdsGetVersion", &api_.AdsGetVersion);
+    static_cast<dbengine::EngineApi&>(api_) = library->api();
+    library_ = std::move(library);
   }
   // The library stays loaded for the rest of the process, as in the tool: the engine's
   // process-wide objects (the default Env among them) are made to last that long.
   ~EngineFolder() {
-    static auto* loaded = new std::vector<std::unique_ptr<platform::SharedLibrary>>();
+    static auto* loaded = new std::vector<std::unique_ptr<dbengine::EngineLibrary>>();
     if (library_) loaded->push_back(std::move(library_));
     server_.reset();
     std::error_code ec;
@@ -186,16 +175,10 @@ class EngineFolder {
   }
 
  private:
-  template <class F>
-  void Resolve(const char* name, F* out) {
-    *out = reinterpret_cast<F>(library_->Symbol(name));
-    EXPECT_NE(*out, nullptr) << name;
-  }
-
   EngineMode mode_;
   std::filesystem::path dir_;
   std::unique_ptr<ServerProcess> server_;
-  std::unique_ptr<platform::SharedLibrary> library_;
+  std::unique_ptr<dbengine::EngineLibrary> library_;
   EngineApi api_;
 };
 
