@@ -157,6 +157,26 @@ TEST_F(EncryptedTableTest, EachPasswordOpensItsTables) {
   }
 }
 
+TEST_F(EncryptedTableTest, OpenEnablesATablesOwnPassword) {
+  MakeEncrypted("cworkers.adt", PasswordA());
+  TAdsTable table(inst_.ads(), nullptr, "T");
+  table.SetDatabaseName("Main");
+  table.SetTableName("cworkers.adt");
+  table.SetExclusive(true);
+  table.SetEncryptionPassword("wrong");
+  try {
+    table.Open();
+    FAIL();
+  } catch (const EADSDatabaseError& e) {
+    EXPECT_EQ(e.EngineErrorCode(), 5211u);
+    EXPECT_EQ(std::string(e.what()).find("wrong"), std::string::npos);
+  }
+  EXPECT_FALSE(table.Active());
+  table.SetEncryptionPassword(PasswordA());
+  table.Open();  // the failed open left no handle behind: the exclusive open succeeds
+  EXPECT_EQ(table.FieldByName("NAME"), "alpha");
+}
+
 TEST_F(EncryptedTableTest, OtherNamesGetTheEmptyPasswordAndFail) {
   MakeEncrypted("XSysPM.adt", PasswordB());
   TAdsTable table(inst_.ads(), nullptr, "MainTbl");
