@@ -27,6 +27,10 @@ class MemEnv : public platform::EnvWrapper {
                             std::unique_ptr<platform::File>* out) override;
   platform::Status DeleteFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  // Memory files have no folder to sync.
+  platform::Status SyncFolder(const std::string& path) override {
+    return path == "/mem" || IsMem(path) ? platform::Status::Ok() : EnvWrapper::SyncFolder(path);
+  }
 
  private:
   static bool IsMem(const std::string& path) { return path.rfind("/mem/", 0) == 0; }

@@ -203,6 +203,11 @@ class Env {
   // Entries of the folder part of pattern whose names match its last part; "*" and "?" are
   // wildcards matched without regard to letter case. "." and ".." are never listed.
   virtual Status FindFiles(const std::string& pattern, std::vector<DirEntry>* out) = 0;
+  // Makes the folder's entries durable: the files created, renamed or deleted in it so far
+  // are there (or gone) after a power loss too. File::Sync makes a file's bytes durable, not
+  // its name; a change that relies on a new, renamed or removed file surviving syncs the
+  // folder as well. Errors name the folder (a missing one fails as a missing file does).
+  virtual Status SyncFolder(const std::string& path) = 0;
   // Creates one folder; its parent must exist.
   virtual Status CreateFolder(const std::string& path) = 0;
   virtual Status DeleteFolder(const std::string& path) = 0;

@@ -31,6 +31,7 @@ class EnvWrapper : public Env {
   Status FindFiles(const std::string& pattern, std::vector<DirEntry>* out) override {
     return target_->FindFiles(pattern, out);
   }
+  Status SyncFolder(const std::string& path) override { return target_->SyncFolder(path); }
   Status CreateFolder(const std::string& path) override { return target_->CreateFolder(path); }
   Status DeleteFolder(const std::string& path) override { return target_->DeleteFolder(path); }
   std::string FindCaseInsensitive(const std::string& path) override {

@@ -35,6 +35,7 @@ class PosixEnv : public Env {
   Status GetAttributes(const std::string& path, FileAttributes* out) override;
   Status SetReadOnly(const std::string& path, bool read_only) override;
   Status FindFiles(const std::string& pattern, std::vector<DirEntry>* out) override;
+  Status SyncFolder(const std::string& path) override;
   Status CreateFolder(const std::string& path) override;
   Status DeleteFolder(const std::string& path) override;
   std::string FindCaseInsensitive(const std::string& path) override;

@@ -259,6 +259,15 @@ Status PosixEnv::FindFiles(const std::string& pattern, std::vector<DirEntry>* ou
   return Status::Ok();
 }
 
+Status PosixEnv::SyncFolder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PathError(path, errno);
+  // Some file systems cannot sync a folder (EINVAL): their entries need no sync.
+  const int err = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+  close(fd);
+  return err == 0 ? Status::Ok() : PosixError(path, err);
+}
+
 Status PosixEnv::CreateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0777) == 0) return Status::Ok();
   const int err = errno;

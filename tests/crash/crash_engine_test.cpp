@@ -93,14 +93,18 @@ TEST_F(CrashEngineTest, NothingIsReportedWhenUninstalledOrWithoutHandler) {
   }
   EXPECT_TRUE(seen_.empty());
 
+  // A live reporter whose handler was taken away is passed over; the throw reaches its own
+  // catch unchanged.
   InstallCrashEngine(env_);
   reporter_.SetOnHandledExceptionNotify(nullptr);
-  EXPECT_NO_THROW({
-    try {
-      ThrowHere("nobody listens");
-    } catch (const std::exception&) {
-    }
-  });
+  std::string caught;
+  try {
+    ThrowHere("nobody listens");
+  } catch (const std::exception& e) {
+    caught = e.what();
+  }
+  EXPECT_EQ(caught, "nobody listens");
+  EXPECT_TRUE(seen_.empty());
 }
 
 TEST_F(CrashEngineTest, EveryLiveReporterIsNotifiedAndARaisingHandlerIsIgnored) {

@@ -43,11 +43,24 @@ TEST(HangWatchdogTest, TickCountWrapIsNoHang) {
   EXPECT_EQ(reports, 1);
 }
 
+// A report that raises stays inside the watchdog, and its hang still counts as reported.
 TEST(HangWatchdogTest, ReportThatRaisesDoesNotEscape) {
   platform::TestEnv env;
-  HangWatchdog watchdog(env, [](uint32_t) { throw std::runtime_error("log gone"); });
+  int calls = 0;
+  HangWatchdog watchdog(env, [&](uint32_t) {
+    ++calls;
+    throw std::runtime_error("log gone");
+  });
   env.SetTickCount(env.TickCount() + 5000);
-  EXPECT_NO_THROW(EXPECT_TRUE(watchdog.Check(1000)));
+  bool reported = false;
+  try {
+    reported = watchdog.Check(1000);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "the report's exception escaped: " << e.what();
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_FALSE(watchdog.Check(1000));  // the same hang
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(HangWatchdogTest, PauseBetweenLooks) {

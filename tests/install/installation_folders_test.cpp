@@ -1,5 +1,6 @@
 #include "install/installation_folders.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -41,8 +42,9 @@ TEST_F(InstallationFoldersTest, WithoutSettingsTheDatabaseIsBesideTheToolsFolder
   EXPECT_EQ(folders.GetServerFolder(), F("Velora/Server"));
   EXPECT_EQ(folders.Defaults().general.log_folder, F("Velora/Tools/LOG"));
   EXPECT_EQ(folders.Defaults().general.log_file_name, "VELORA.LOG");
-  EXPECT_EQ(folders.Defaults().database.network_folder,
-            BuiltInDefaults(sep_).database.network_folder);
+  std::string network = "\\PROGRAM FILES\\VELORA\\NETDIR\\";
+  std::replace(network.begin(), network.end(), '\\', sep_);
+  EXPECT_EQ(folders.Defaults().database.network_folder, network);
 }
 
 TEST_F(InstallationFoldersTest, DatabaseFolderFromSettingsWithOrWithoutTrailingSeparator) {

@@ -15,15 +15,25 @@ class EventServiceTest : public ::testing::Test, public testing::LogFixture {
   void TearDown() override { StopActivityLog(); }
 };
 
-TEST_F(EventServiceTest, WithoutServiceNothingIsWrittenOrRaised) {
+// Without a service the free operations write nothing, start nothing and keep nothing for a
+// service started later.
+TEST_F(EventServiceTest, WithoutServiceNothingIsWrittenOrKept) {
   ASSERT_FALSE(ActivityLogStarted());
   uiport::Exception e("boom");
-  EXPECT_NO_THROW(HandleEvent(nullptr, "X-ERR", "detail", &e));
-  EXPECT_NO_THROW(LogEvent("X", "Y"));
-  EXPECT_NO_THROW(LogText("abc"));
-  EXPECT_NO_THROW(LogTimedText("abc"));
-  EXPECT_NO_THROW(ApplicationExceptionHandler(nullptr, e));
+  HandleEvent(nullptr, "X-ERR", "detail", &e);
+  LogEvent("X-TAG", "Y-DETAIL");
+  LogText("abc-text");
+  LogTimedText("timed-text");
+  ApplicationExceptionHandler(nullptr, e);
+  EXPECT_FALSE(ActivityLogStarted());
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("Logs")));
+
+  StartActivityLog("VlrBldInx", *folders_, screen_);
+  LogText("first after start");
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("first after start"), std::string::npos) << log;
+  for (const char* earlier : {"X-ERR", "boom", "X-TAG", "Y-DETAIL", "abc-text", "timed-text"})
+    EXPECT_EQ(log.find(earlier), std::string::npos) << earlier << " in " << log;
 }
 
 TEST_F(EventServiceTest, FreeOperationsWriteThroughTheService) {
@@ -64,7 +74,7 @@ TEST_F(EventServiceTest, ApplicationExceptionsAreLoggedThroughTheInstalledHandle
   EXPECT_EQ(log.find("Proc_Name"), std::string::npos);
 
   StopActivityLog();
-  EXPECT_NO_THROW(HandleApplicationException(&form, e));
+  HandleApplicationException(&form, e);  // the handler went with the service
   EXPECT_EQ(ReadLog(), log);
 }
 

@@ -268,5 +268,12 @@ TEST_F(FilesTest, FindFilesMatchesWildcardsWithoutRegardToCase) {
   EXPECT_EQ(env->FindFiles(dir.Path("none/*"), &found).code(), kErrorPathNotFound);
 }
 
+TEST_F(FilesTest, SyncFolderSyncsAnExistingFolderAndNamesAMissingOne) {
+  EXPECT_TRUE(env->SyncFolder(dir.path()).ok());
+  Status s = env->SyncFolder(dir.Path("none/deeper"));
+  EXPECT_EQ(s.code(), kErrorPathNotFound);
+  EXPECT_NE(s.message().find(dir.Path("none/deeper")), std::string::npos) << s.message();
+}
+
 }  // namespace
 }  // namespace inxbld::platform

@@ -163,6 +163,28 @@ TEST_F(DbtoolTest, SqlPrintsResultSetsCountsAndErrors) {
   }
 }
 
+// Quotes and backslashes survive every form: import reads a doubled quote as one, rows writes
+// it doubled again (a backslash as it is), sql --json escapes both, and what rows wrote
+// imports unchanged.
+TEST_F(DbtoolTest, QuotesAndBackslashesRoundTripThroughCsvAndJson) {
+  MustRun({"create", table_, "--fields", "RECID:C:10,NAME:V:40"});
+  const std::string csv =
+      "RECID,NAME\n"
+      "Q1,\"He said \"\"hi\"\"\"\n"
+      "Q2,C:\\temp\\\n"
+      "Q3,\"\\\"\"\"\n";  // a backslash, then a quote
+  MustRun({"import", table_, Write("q.csv", csv)});
+  EXPECT_EQ(MustRun({"rows", table_}).out, csv);
+  EXPECT_EQ(MustRun({"sql", dir_.string(), "SELECT RECID, NAME FROM Items", "--json"}).out,
+            "[{\"RECID\": \"Q1\", \"NAME\": \"He said \\\"hi\\\"\"},\n"
+            " {\"RECID\": \"Q2\", \"NAME\": \"C:\\\\temp\\\\\"},\n"
+            " {\"RECID\": \"Q3\", \"NAME\": \"\\\\\\\"\"}]\n");
+  const std::string copy = (dir_ / "Copy.ADT").string();
+  MustRun({"create", copy, "--fields", "RECID:C:10,NAME:V:40"});
+  MustRun({"import", copy, Write("copy.csv", MustRun({"rows", table_}).out)});
+  EXPECT_EQ(MustRun({"rows", copy}).out, csv);
+}
+
 // A full-text index made by a statement follows the rows dbtool imports, info lists it, and
 // verify checks it against the records: an index file put back from before an import lacks
 // the new records' words, and verify says so.

@@ -5,6 +5,7 @@
 #include "dbengine/crypto/encrypted_file.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/table/change_journal.h"
+#include "dbengine/table/folder_sync.h"
 #include "dbengine/table/table.h"
 #include "dbengine/table/table_file.h"
 #include "dbengine/table/table_format.h"
@@ -72,6 +73,11 @@ EngineStatus ReplaceAll(platform::Env* env, std::vector<Conversion>* files) {
     if (s.ok()) s = env->MoveFile(c.new_path, c.path);
     if (!s.ok()) return FromPlatform(s, "Replacing " + c.path);
     env->DeleteFile(old_path);
+  }
+  // The conversion is done once the new names survive a power loss as well.
+  if (!files->empty()) {
+    platform::Status s = SyncFolderOf(env, files->front().path);
+    if (!s.ok()) return FromPlatform(s, "Replacing " + files->front().path);
   }
   return EngineStatus::Ok();
 }

@@ -16,6 +16,7 @@
 #include "dbengine/collation/crc32.h"
 #include "dbengine/engine_codes.h"
 #include "dbengine/index/index_format.h"
+#include "dbengine/table/folder_sync.h"
 #include "dbengine/table/table_file.h"
 
 namespace inxbld::dbengine {
@@ -81,6 +82,9 @@ EngineStatus WriteJournal(platform::Env* env, const std::string& path,
                                      platform::Disposition::kCreateAlways, &f);
   if (s.ok()) s = f->Write(0, bytes.data(), bytes.size());
   if (s.ok()) s = f->Sync();
+  // The journal is created here: without its folder's sync, a power loss could keep the
+  // changes it guards and lose the journal itself.
+  if (s.ok()) s = SyncFolderOf(env, path);
   return s.ok() ? EngineStatus::Ok() : JournalIo(path, s);
 }
 
@@ -134,16 +138,22 @@ EngineStatus ReadJournal(platform::Env* env, const std::string& path, bool* comp
 }
 
 EngineStatus RemoveJournal(platform::Env* env, const std::string& path) {
-  platform::Status s = env->DeleteFile(path);
-  if (s.ok() || !env->FileExists(path)) return EngineStatus::Ok();
+  // 1. Its magic is overwritten with zeros and synced: from here on the journal can never be
+  //    read as complete, also when a power loss brings back a name that was deleted since.
+  // 2. The file is deleted; a name that comes back is removed by the next holder of the lock.
+  // So the change is durable once step 1 is, without relying on a sync of the folder.
   std::unique_ptr<platform::File> f;
   platform::Status w = env->OpenFile(path, platform::AccessMode::kReadWrite,
                                      platform::ShareMode::kExclusive,
                                      platform::Disposition::kOpenExisting, &f);
+  if (!w.ok() && !env->FileExists(path)) return EngineStatus::Ok();
   const char zero[8] = {};
   if (w.ok()) w = f->Write(0, zero, sizeof zero);
   if (w.ok()) w = f->Sync();
-  return w.ok() ? EngineStatus::Ok() : JournalIo(path, s);
+  f.reset();
+  if (!w.ok()) return JournalIo(path, w);
+  env->DeleteFile(path);  // a journal left invalidated is harmless
+  return EngineStatus::Ok();
 }
 
 }  // namespace inxbld::dbengine

@@ -43,7 +43,8 @@ struct JournalContents {
   std::vector<index::SavedBytes> index;  // original bytes of the index file
 };
 
-// Creates (or replaces) the journal at path, writes contents in one piece, syncs, closes.
+// Creates (or replaces) the journal at path, writes contents in one piece, syncs, closes, and
+// syncs the folder so that the journal's name survives a power loss as well.
 EngineStatus WriteJournal(platform::Env* env, const std::string& path,
                           const JournalContents& contents);
 
@@ -52,8 +53,10 @@ EngineStatus WriteJournal(platform::Env* env, const std::string& path,
 EngineStatus ReadJournal(platform::Env* env, const std::string& path, bool* complete,
                          JournalContents* out);
 
-// Removes the journal; if the file system refuses, overwrites its magic so that it can never
-// be read as complete. Errors: 5045 when both fail.
+// Ends the journal: overwrites its magic with zeros and syncs it, so that it can never be read
+// as complete again (a power loss may bring back the name of a deleted file), then deletes it.
+// A journal that is already gone is fine. Errors: 5045 when it cannot be overwritten; a
+// refused delete is not one (what stays is an invalidated journal).
 EngineStatus RemoveJournal(platform::Env* env, const std::string& path);
 
 }  // namespace inxbld::dbengine

@@ -5,6 +5,7 @@
 #include "dbengine/table/table_encryption.h"
 
 #include "dbengine/table/change_journal.h"
+#include "dbengine/table/folder_sync.h"
 
 namespace inxbld::dbengine {
 namespace {
@@ -107,6 +108,11 @@ EngineStatus Table::CreateOrder(const std::string& tag, const std::string& expre
   }
   if (s.ok()) s = index_->CreateOrder(tag, expression, options, page_size, *file_,
                                       options_.sort_budget);
+  if (s.ok() && fresh) {
+    // The build is durable only once the new file's name is.
+    platform::Status ps = SyncFolderOf(env_, index_path_);
+    if (!ps.ok()) s = FromPlatform(ps, "Creating index file " + index_path_);
+  }
   if (!s.ok() && fresh) {
     index_.reset();
     if (encryption_) encryption_->raw_index.reset();

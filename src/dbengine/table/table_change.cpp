@@ -8,7 +8,9 @@
 //   2. The appends and deletions, each checked before anything changes.
 //   3. FinishChange: when anything existing is to be overwritten (index pages, directory,
 //      header, deleted marks), journal the original bytes and sync the journal; write the
-//      index file and sync; write the marks and the table header and sync; remove the journal.
+//      index file and sync; write the marks and the table header and sync; end the journal
+//      (its magic zeroed and synced, then the file deleted). New records are synced before
+//      any of it, so no header ever counts a record that a power loss could drop.
 //      An append to a table without orders only moves the count: the records are synced
 //      first, then the header is written, and no journal is needed.
 //   A stop before the journal is complete leaves both files as they were (new records lie
@@ -135,16 +137,18 @@ EngineStatus Table::DeleteInChange(uint32_t recno) {
 
 EngineStatus Table::FinishChange() {
   const bool index_changes = index_ && index_->ChangePending();
-  if (!index_changes && !file_->ChangeRewritesRecords()) {
-    // At most the count moves: records first, durable, then the header that counts them.
-    if (index_) index_->WriteChange();  // nothing pending: only ends the change
-    EngineStatus s = file_->ChangeOpen() && file_->RecordCount() != file_->CommittedCount()
-                         ? file_->Sync()
-                         : EngineStatus::Ok();
+  // New records first, durable, before any header counts them: a power loss may keep a
+  // written header and drop the later pages that were not synced with it.
+  if (file_->ChangeOpen() && file_->RecordCount() != file_->CommittedCount()) {
+    EngineStatus s = file_->Sync();
     if (!s.ok()) {
-      file_->DropChange();
+      DropChange();
       return s;
     }
+  }
+  if (!index_changes && !file_->ChangeRewritesRecords()) {
+    // At most the count moves: no journal needed.
+    if (index_) index_->WriteChange();  // nothing pending: only ends the change
     return file_->WriteChange();
   }
   JournalContents j;
@@ -168,13 +172,15 @@ EngineStatus Table::FinishChange() {
   } else {
     file_->DropChange();
   }
+  // The change holds from the moment its journal can no longer be read as complete.
+  if (s.ok()) s = RemoveJournal(IndexEnv(), journal_path_);
   if (!s.ok()) {
     // Undo at once; if that fails too, the journal stays for the next holder of the lock.
     if (ApplyJournal(j).ok()) RemoveJournal(IndexEnv(), journal_path_);
     if (index_) index_->Refresh();
     return s;
   }
-  return RemoveJournal(IndexEnv(), journal_path_);
+  return s;
 }
 
 EngineStatus Table::BeginBatch() {

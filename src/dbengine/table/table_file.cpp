@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbengine/table/change_journal.h"
+#include "dbengine/table/folder_sync.h"
 #include "dbengine/index/sort_worker.h"
 #include "dbengine/table/field_spec.h"
 
@@ -52,14 +53,18 @@ EngineStatus TableFile::Create(platform::Env* env, const std::string& path,
   const std::string header = EncodeHeader(LayOut(fields));
   s = file->Write(0, header.data(), header.size());
   if (s.ok()) s = file->Sync();
+  if (s.ok()) {
+    // A journal left beside a table of this name that is gone belongs to nothing now.
+    const std::string journal = JournalPathFor(path);
+    if (env->FileExists(journal)) env->DeleteFile(journal);
+    // One folder sync keeps both the new table's name and the journal's removal.
+    s = SyncFolderOf(env, path);
+  }
   if (!s.ok()) {
     file.reset();
     env->DeleteFile(path);
     return FromPlatform(s, "Creating table " + path);
   }
-  // A journal left beside a table of this name that is gone belongs to nothing now.
-  const std::string journal = JournalPathFor(path);
-  if (env->FileExists(journal)) env->DeleteFile(journal);
   return EngineStatus::Ok();
 }
 

@@ -293,6 +293,18 @@ TEST_P(TableApiTest, ShareModesBetweenConnections) {
   Open("Missing", 0, code::kFileNotFound);
 }
 
+// A table in a folder that is not there is a missing table (5174), not a failure of the disk:
+// opened, or created there.
+TEST_P(TableApiTest, TableInAMissingFolderIsNotFound) {
+  Open("NoSuchFolder/Items", 0, code::kFileNotFound);
+  EXPECT_NE(api().LastText().find("NoSuchFolder"), std::string::npos) << api().LastText();
+  IxHandle t = 0;
+  EXPECT_EQ(api().IxCreateTable(c_, "NoSuchFolder/Items.ADT", "RECID:C:10", &t),
+            code::kFileNotFound)
+      << api().LastText();
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path("NoSuchFolder")));
+}
+
 // The open table holds its index file open: deleting it is refused until the table closes;
 // then the table opens without orders.
 TEST_P(TableApiTest, IndexFileIsHeldWhileTheTableIsOpen) {

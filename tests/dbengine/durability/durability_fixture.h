@@ -1,5 +1,6 @@
-// A table folder with records and two orders (one unique), the way to run an operation in a
-// child process stopped at its Nth write, and the checks that every stopping point must pass.
+// A table folder with records and two orders (one unique), the ways to stop an operation at
+// its Nth step (the process ends at its Nth write, or the machine loses power before its Nth
+// disk-changing step), and the checks that every stopping point must pass.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,10 +13,32 @@
 #include "dbengine/engine_codes.h"
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/table.h"
+#include "support/power_loss_run.h"
 #include "support/stop_at_write_env.h"
 #include "support/temp_dir.h"
 
 namespace inxbld::dbengine {
+
+// How a sweep stops the operation at its step n.
+enum class Stop {
+  kProcess,          // the process ends at its Nth write; the operating system keeps it all
+  kPowerDropsUnsynced,  // power is lost before the Nth disk step: nothing unsynced survives
+  kPowerTearsPages,  // the same, but unsynced pages survive or not, each one whole
+};
+
+inline const char* StopName(Stop stop) {
+  switch (stop) {
+    case Stop::kProcess: return "ProcessStops";
+    case Stop::kPowerDropsUnsynced: return "PowerLossDropsUnsynced";
+    case Stop::kPowerTearsPages: return "PowerLossTearsPages";
+  }
+  return "?";
+}
+
+inline void PrintTo(Stop stop, std::ostream* os) { *os << StopName(stop); }
+
+inline const auto kAllStops =
+    ::testing::Values(Stop::kProcess, Stop::kPowerDropsUnsynced, Stop::kPowerTearsPages);
 
 class DurabilityTest : public ::testing::Test {
  public:
@@ -100,22 +123,22 @@ class DurabilityTest : public ::testing::Test {
     EngineStatus s;
     std::unique_ptr<Table> t = OpenTable(folder, env(), &s);
     if (!t) {
-      EXPECT_EQ(s.code(), code::kCorruptFile) << "stop at write " << n << ": " << s.text();
+      EXPECT_EQ(s.code(), code::kCorruptFile) << "stop " << n << ": " << s.text();
       EXPECT_NE(s.text().find(folder + "/Items.Adi"), std::string::npos) << s.text();
       *index_rejected = true;
       std::filesystem::remove(folder + "/Items.Adi");
       t = OpenTable(folder, env(), &s);
-      EXPECT_TRUE(t) << "stop at write " << n << ": " << s.text();
+      EXPECT_TRUE(t) << "stop " << n << ": " << s.text();
       if (!t) return nullptr;
     }
-    EXPECT_EQ(Problems(*t), std::vector<std::string>{}) << "stop at write " << n;
-    EXPECT_FALSE(std::filesystem::exists(folder + "/Items.jnl")) << "stop at write " << n;
+    EXPECT_EQ(Problems(*t), std::vector<std::string>{}) << "stop " << n;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Items.jnl")) << "stop " << n;
     return t;
   }
 
   static void ExpectRebuildSucceeds(Table& t, int n) {
     EngineStatus s = t.Reindex(0);
-    EXPECT_TRUE(s.ok()) << "stop at write " << n << ": " << s.text();
+    EXPECT_TRUE(s.ok()) << "stop " << n << ": " << s.text();
     if (t.Orders().size() < 2) {
       EXPECT_TRUE(t.CreateOrder("RECID", "RECID", index::kOptionUnique, 512).ok());
       EXPECT_TRUE(t.CreateOrder("NAME", "NAME", 0, 512).ok());
@@ -123,9 +146,10 @@ class DurabilityTest : public ::testing::Test {
     EXPECT_EQ(Problems(t), std::vector<std::string>{}) << "after the rebuild, stop " << n;
   }
 
-  // Runs op on a fresh copy of the golden folder in a child stopped at write n, for n = 1,
-  // 2, ... until op completes without reaching write n; check(n, folder) after each stop and
-  // check(0, folder) after the completed run. Returns the number of stops.
+  // Runs op on a fresh copy of the golden folder in a child stopped at step n (as stop_ says),
+  // for n = 1, 2, ... until op completes without reaching step n; check(n, folder) after each
+  // stop and check(0, folder) after the completed run (under a power loss: the loss right
+  // after it). Returns the number of stops.
   int SweepStops(const std::function<bool(platform::Env*, const std::string& folder)>& op,
                  const std::function<void(int n, const std::string& folder)>& check) {
     for (int n = 1; n < 5000; ++n) {
@@ -133,8 +157,14 @@ class DurabilityTest : public ::testing::Test {
       std::filesystem::copy(golden_.path(), scratch_.path(),
                             std::filesystem::copy_options::recursive);
       const std::string folder = scratch_.path();
+      const auto body = [&](platform::Env* e) { return op(e, folder); };
       const testing::ChildEnd end =
-          testing::RunStopped(n, [&](platform::Env* e) { return op(e, folder); });
+          stop_ == Stop::kProcess ? testing::RunStopped(n, body)
+          : testing::RunWithPowerLoss(n,
+                                      stop_ == Stop::kPowerDropsUnsynced
+                                          ? platform::PowerLossEnv::Mode::kDropUnsynced
+                                          : platform::PowerLossEnv::Mode::kTornPages,
+                                      body);
       if (end == testing::ChildEnd::kFailed) {
         ADD_FAILURE() << "the operation failed in the child at stop " << n;
         return n - 1;
@@ -147,6 +177,7 @@ class DurabilityTest : public ::testing::Test {
     return 0;
   }
 
+  Stop stop_ = Stop::kProcess;
   testing::TempDir golden_;
   testing::TempDir scratch_;
 };

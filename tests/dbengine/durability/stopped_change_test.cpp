@@ -1,7 +1,9 @@
 // Builds, appends and deletions stopped at every write they make (a real stop of the process:
-// no destructor, no flush): the table file keeps exactly the committed records, the index file
-// is the old one, the new one, or rejected with 5050 naming it, every order verifies, no
-// journal is left once the table was opened, and the next rebuild succeeds.
+// no destructor, no flush), and again at every disk step with the power lost there (what was
+// not synced dropped, or kept in torn pages): the table file keeps exactly the committed
+// records, the index file is the old one, the new one, or rejected with 5050 naming it, every
+// order verifies, no journal is left once the table was opened, and the next rebuild succeeds.
+// Under a power loss after the operation completed, all of it is there.
 #include <gtest/gtest.h>
 
 #include "dbengine/sql/folder_target.h"
@@ -30,10 +32,12 @@ bool IsOld(const std::vector<index::OrderInfo>& orders, bool orders_before) {
 
 void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
 
-class StoppedBuildTest : public DurabilityTest, public ::testing::WithParamInterface<BuildCase> {};
+class StoppedBuildTest : public DurabilityTest,
+                         public ::testing::WithParamInterface<std::tuple<BuildCase, Stop>> {};
 
 TEST_P(StoppedBuildTest, LeavesTheTableAsItWasAndTheIndexOldNewOrRejected) {
-  const BuildCase& c = GetParam();
+  const BuildCase& c = std::get<0>(GetParam());
+  stop_ = std::get<1>(GetParam());
   if (!c.orders_before) MakeTable(false);
   const std::string table_before = testing::ReadWholeFile(golden_.path() + "/Items.ADT");
   int rejected = 0, old_seen = 0;
@@ -66,9 +70,14 @@ TEST_P(StoppedBuildTest, LeavesTheTableAsItWasAndTheIndexOldNewOrRejected) {
   }
 }
 
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Case, Stop>>& i) {
+  return std::string(std::get<0>(i.param).name) + "_" + StopName(std::get<1>(i.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Builds, StoppedBuildTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         BuildCase{"CreateOrderBesideTwo", true,
                   [](Table& t) { return t.CreateOrder("UNAME", "UPPER(NAME)", 0, 1024); },
                   [](const std::vector<index::OrderInfo>& o) {
@@ -92,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::vector<index::OrderInfo>& o) {
                     return o.size() == 2 && o[0].page_size == 4096 && o[1].page_size == 4096;
                   }}),
-    [](const ::testing::TestParamInfo<BuildCase>& i) { return std::string(i.param.name); });
+                       kAllStops),
+    CaseName<BuildCase>);
 
 // --- appends and deletions ---------------------------------------------------------------
 
@@ -125,10 +135,12 @@ bool AppendRange(Table& t, int from, int to) {
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
-class StoppedChangeTest : public DurabilityTest, public ::testing::WithParamInterface<ChangeCase> {};
+class StoppedChangeTest : public DurabilityTest,
+                          public ::testing::WithParamInterface<std::tuple<ChangeCase, Stop>> {};
 
 TEST_P(StoppedChangeTest, KeepsExactlyTheCommittedRecordsAndOrdersThatVerify) {
-  const ChangeCase& c = GetParam();
+  const ChangeCase& c = std::get<0>(GetParam());
+  stop_ = std::get<1>(GetParam());
   size_t last_step = 0;
   const int stops = SweepStops(
       [&](platform::Env* e, const std::string& folder) {
@@ -159,7 +171,7 @@ TEST_P(StoppedChangeTest, KeepsExactlyTheCommittedRecordsAndOrdersThatVerify) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, StoppedChangeTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         ChangeCase{"ThreeAppends",
                    [](Table& t) { return AppendRange(t, 151, 153); },
                    {kBase, With(kBase, 151, 151), With(kBase, 151, 152), With(kBase, 151, 153)}},
@@ -185,11 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                 22, 24, 26, 28, 30, 32, 34, 36, 38, 40,
                                                 42, 44, 46, 48, 50, 52, 54, 56, 58, 60}),
                                 151, 160)}}),
-    [](const ::testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
+                       kAllStops),
+    CaseName<ChangeCase>);
 
 // --- SQL DELETE --------------------------------------------------------------------------
 
-TEST_F(DurabilityTest, SqlDeleteStoppedAtAnyWriteDeletesAllOfItsRecordsOrNone) {
+class SqlDeleteStopTest : public DurabilityTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(SqlDeleteStopTest, StoppedAnywhereDeletesAllOfItsRecordsOrNone) {
+  stop_ = GetParam();
   // The statement is one change of the table: a stop anywhere leaves either every "blue"
   // record or none of them, and a run to the end deletes them all.
   std::vector<int> blue;
@@ -222,6 +238,11 @@ TEST_F(DurabilityTest, SqlDeleteStoppedAtAnyWriteDeletesAllOfItsRecordsOrNone) {
   EXPECT_GT(stops, 2);
   EXPECT_TRUE(saw_untouched);
 }
+
+INSTANTIATE_TEST_SUITE_P(SqlDelete, SqlDeleteStopTest, kAllStops,
+                         [](const ::testing::TestParamInfo<Stop>& i) {
+                           return std::string(StopName(i.param));
+                         });
 
 }  // namespace
 }  // namespace inxbld::dbengine

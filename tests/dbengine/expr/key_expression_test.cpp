@@ -114,14 +114,19 @@ TEST(KeyExpressionTest, FunctionsAndConcatenation) {
       {"DTOS(BORN)", 8, "20230704"},
       {"DTOS(BORN+1)", 8, "20230705"},
       {"NAME;QTY;BORN;ACTIVE", 10 + 9 + 4 + 1, "  Smith;42;20230704;T"},
-      {"STR(QTY+AMOUNT*1,10,1)", 0, nullptr},  // "*" is not an operator: rejected below
+      {"STR(QTY+AMOUNT*1,10,1)", 0, nullptr},  // "*" is not an operator: rejected
   };
   for (const auto& c : cases) {
-    if (!c.described) continue;
-    auto k = MustParse(c.expr);
-    ASSERT_TRUE(k);
-    EXPECT_EQ(k->KeyLength(), c.length) << c.expr;
-    EXPECT_EQ(k->Describe(KeyOf(*k, rec).data()), c.described) << c.expr;
+    std::unique_ptr<KeyExpression> k;
+    const EngineStatus s = KeyExpression::Parse(c.expr, kFields, nullptr, &k);
+    if (!c.described) {
+      EXPECT_EQ(s.code(), code::kInvalidExpression) << c.expr;
+      EXPECT_FALSE(k) << c.expr;
+    } else {
+      ASSERT_TRUE(s.ok()) << c.expr << ": " << s.text();
+      EXPECT_EQ(k->KeyLength(), c.length) << c.expr;
+      EXPECT_EQ(k->Describe(KeyOf(*k, rec).data()), c.described) << c.expr;
+    }
   }
   EXPECT_EQ(MustParse("NAME;CITY")->SegmentCount(), 2u);
 }

@@ -217,6 +217,30 @@ TEST_F(IndexFileTest, ReindexRebuildsEveryOrderWithThePageSize) {
   EXPECT_EQ(index->ReindexAll(100, table_).code(), 5059u);
 }
 
+// A page must hold at least two keys of every order: a reindex to pages too small for the
+// keys of one order is refused as a whole, naming that order, and leaves the file as it was.
+TEST_F(IndexFileTest, ReindexToPagesTooSmallForAnOrdersKeysChangesNothing) {
+  AddSevenRecords();
+  auto index = OpenIndex(true);
+  std::string wide = "NAME";
+  for (int i = 1; i < 21; ++i) wide += "+NAME";  // 252 bytes: one key per branch page of 512
+  ASSERT_TRUE(index->CreateOrder("SHORT", "NAME", 0, 1024, table_).ok());
+  ASSERT_TRUE(index->CreateOrder("WIDE", wide, 0, 1024, table_).ok());
+  ASSERT_EQ(index->Orders()[1].key_length, 252u);
+  const std::string before = FileBytes();
+  const EngineStatus s = index->ReindexAll(512, table_);
+  EXPECT_EQ(s.code(), 5059u);
+  EXPECT_NE(s.text().find("\"WIDE\""), std::string::npos) << s.text();
+  EXPECT_NE(s.text().find("512"), std::string::npos) << s.text();
+  EXPECT_EQ(FileBytes(), before);
+  ASSERT_EQ(index->Orders().size(), 2u);
+  EXPECT_EQ(index->Orders()[0].page_size, 1024u);
+  EXPECT_EQ(index->Orders()[1].page_size, 1024u);
+  EXPECT_TRUE(Problems(*index).empty());
+  // The smallest page that holds two keys of 252 bytes is taken.
+  EXPECT_TRUE(index->ReindexAll(1024, table_).ok());
+}
+
 TEST_F(IndexFileTest, SeekFindsTheFirstKeyAtOrAfter) {
   AddSevenRecords();
   auto index = OpenIndex(true);

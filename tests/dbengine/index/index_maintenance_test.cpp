@@ -101,6 +101,28 @@ TEST_F(IndexMaintenanceTest, UniqueDuplicateOnInsertWritesNothing) {
   EXPECT_TRUE(Problems(*index).empty());
 }
 
+// The uniqueness check compares whole keys: keys filling the field's full width that differ in
+// their last byte only are both admitted, also when the greater one comes first (so that the
+// search for the new key lands on its neighbour); an exact repeat is refused.
+TEST_F(IndexMaintenanceTest, UniqueKeysDifferingInTheirLastByteOnlyAreBothAdmitted) {
+  auto index = OpenIndex(true);
+  ASSERT_TRUE(index->CreateOrder("U", "NAME", kOptionUnique, 512, table_).ok());
+  ASSERT_EQ(index->Orders()[0].key_length, 12u);
+  for (const char* name : {"ABCDEFGHIJKZ", "ABCDEFGHIJKY", "ABCDEFGHIJKA"}) {
+    const uint32_t r = table_.Add({T(name), Null(), N(1), Null()});
+    EngineStatus s = index->InsertRecordKeys(r, table_.At(r));
+    EXPECT_TRUE(s.ok()) << name << ": " << s.text();
+  }
+  const uint32_t r = table_.Add({T("ABCDEFGHIJKY"), Null(), N(1), Null()});
+  EXPECT_EQ(index->InsertRecordKeys(r, table_.At(r)).code(), code::kUniqueKeyViolation);
+  table_.Delete(r);
+  EXPECT_EQ(Recnos(*index, 0), (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_TRUE(Problems(*index).empty());
+  // A build over the same records admits them as well.
+  ASSERT_TRUE(index->CreateOrder("U2", "NAME", kOptionUnique, 512, table_).ok());
+  EXPECT_EQ(Recnos(*index, 1), (std::vector<uint32_t>{3, 2, 1}));
+}
+
 TEST_F(IndexMaintenanceTest, VerifyNamesEachProblem) {
   for (int i = 0; i < 50; ++i) table_.Add({T(("n" + std::to_string(i)).c_str()), T("c"), N(i), Null()});
   auto index = OpenIndex(true);
