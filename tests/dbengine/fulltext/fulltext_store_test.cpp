@@ -6,7 +6,7 @@
 #include "dbengine/expr/test_records.h"
 #include "dbengine/index/index_file.h"
 #include "dbengine/fulltext/noise_words.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "dbengine/engine_codes.h"
 #include "dbengine/index/index_format.h"
 #include "index_test_util.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::dbengine::index {
 namespace {

@@ -1,5 +1,5 @@
 // The TestEnv fake: fixed clock and pauses, fixed system facts, counted fault injection.
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 #include <utility>
 
