@@ -13,7 +13,7 @@
 #include "commands.h"
 #include "dbengine/client_file_names.h"
 #include "dbengine/crypto/table_conversion.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/engine_settings.h"
 #include "platform/profile_file.h"
 #include "session.h"
 

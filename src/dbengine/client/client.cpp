@@ -20,9 +20,9 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/module_table.h"
 #include "dbengine/client_file_names.h"
-#include "dbengine/connect_string.h"
-#include "dbengine/engine_codes.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/connect_string.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_settings.h"
 #include "platform/env.h"
 
 #define IX_EXPORT extern "C" __attribute__((visibility("default")))

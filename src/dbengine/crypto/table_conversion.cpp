@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "dbengine/crypto/encrypted_file.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/table/change_journal.h"
 #include "dbengine/table/table.h"
 #include "dbengine/table/table_file.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "dbengine/crypto/primitives.h"
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine::crypto {

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/expr/lexer.h"
 #include "dbengine/index/btree.h"
 #include "dbengine/index/index_format.h"

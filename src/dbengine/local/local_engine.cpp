@@ -1,6 +1,6 @@
 #include "dbengine/local/local_engine.h"
 
-#include "dbengine/connect_string.h"
+#include "dbengine/common/connect_string.h"
 
 #include <algorithm>
 #include <cctype>

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/engine_status.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/local/cursor.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/engine_settings.h"
 #include "dbengine/sql/folder_target.h"
 #include "dbengine/sql/statement.h"
 #include "dbengine/table/table.h"

@@ -1,7 +1,7 @@
 #include "dbengine/remote/server_address.h"
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_settings.h"
 #include "platform/profile_file.h"
 
 namespace inxbld::dbengine::remote {

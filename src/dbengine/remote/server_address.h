@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine::remote {

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/remote/frame_stream.h"
 #include "dbengine/remote/request_codec.h"
 #include "dbengine/remote/server_address.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/fulltext/noise_words.h"
 #include "dbengine/table/table.h"

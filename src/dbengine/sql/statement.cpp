@@ -1,6 +1,6 @@
 #include "dbengine/sql/statement.h"
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/sql/parser.h"
 
 namespace inxbld::dbengine::sql {

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "dbengine/collation/crc32.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_format.h"
 #include "dbengine/table/table_file.h"
 

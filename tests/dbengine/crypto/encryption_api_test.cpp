@@ -10,7 +10,7 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/engine_loader.h"
 #include "dbengine/crypto/table_conversion.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "support/temp_dir.h"
 
 // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once

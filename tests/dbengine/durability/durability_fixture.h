@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/table.h"
 #include "support/stop_at_write_env.h"

@@ -2,7 +2,7 @@
 // nothing, carried through order builds and maintenance, damage reported with its page.
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_format.h"
 #include "index_test_util.h"
 #include "support/test_env.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dbengine/client/engine_loader.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/remote/frame_stream.h"
 #include "dbengine/remote/remote_codes.h"
 #include "dbengine/remote/request_codec.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "support/temp_dir.h"
 
 namespace inxbld::dbengine::remote {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/sql/sql_error.h"
 #include "dbengine/sql/statement.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine {

@@ -1,4 +1,4 @@
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/engine_settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 
 namespace inxbld::dbengine {
 namespace {

@@ -1,6 +1,6 @@
 // Connect strings are read by four modules (client library, local engine, communication module,
 // server); they must agree on every one of these.
-#include "dbengine/connect_string.h"
+#include "dbengine/common/connect_string.h"
 
 #include <gtest/gtest.h>
 

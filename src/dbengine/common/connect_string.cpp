@@ -1,4 +1,4 @@
-#include "dbengine/connect_string.h"
+#include "dbengine/common/connect_string.h"
 
 #include <cctype>
 

@@ -1,9 +1,9 @@
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/engine_settings.h"
 
 #include <cstdlib>
 
 #include "dbengine/client_file_names.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "platform/profile_file.h"
 
 namespace inxbld::dbengine {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "dbengine/engine_status.h"
-#include "dbengine/value.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 
 namespace inxbld::dbengine::code {
 
