@@ -1,14 +1,11 @@
 #include "dbengine/common/connect_string.h"
 
+#include "dbengine/common/text_case.h"
+
 #include <cctype>
 
 namespace inxbld::dbengine {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -25,7 +22,7 @@ std::string Unquote(std::string v) {
 }  // namespace
 
 std::string ConnectStringValue(const std::string& connect_string, const std::string& key) {
-  const std::string wanted = Upper(Trim(key));
+  const std::string wanted = UpperAscii(Trim(key));
   std::string value;
   size_t start = 0;
   while (start < connect_string.size()) {
@@ -35,14 +32,14 @@ std::string ConnectStringValue(const std::string& connect_string, const std::str
     start = end + 1;
     const size_t eq = part.find('=');
     if (eq == std::string::npos) continue;
-    if (Upper(Trim(part.substr(0, eq))) == wanted) value = Unquote(Trim(part.substr(eq + 1)));
+    if (UpperAscii(Trim(part.substr(0, eq))) == wanted) value = Unquote(Trim(part.substr(eq + 1)));
   }
   return value;
 }
 
 ServerTypes ConnectServerTypes(const std::string& connect_string) {
   ServerTypes t;
-  t.text = Upper(ConnectStringValue(connect_string, "ServerType"));
+  t.text = UpperAscii(ConnectStringValue(connect_string, "ServerType"));
   if (t.text.empty()) t.text = "LOCAL";
   for (size_t at = 0; at <= t.text.size();) {
     size_t bar = t.text.find('|', at);

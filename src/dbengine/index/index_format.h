@@ -54,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/common/byte_coding.h"
 #include "dbengine/common/engine_status.h"
 
 namespace inxbld::dbengine::index {
@@ -109,30 +110,15 @@ inline uint32_t BranchCapacity(uint32_t page_size, uint32_t key_length) {
 }
 
 // Page header accessors on a page buffer.
-inline uint32_t GetLe32(const char* p) {
-  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
-         uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
-}
-inline void PutLe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-inline uint32_t GetBe32(const char* p) {
-  return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
-         uint32_t(uint8_t(p[2])) << 8 | uint32_t(uint8_t(p[3]));
-}
-inline void PutBe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (24 - 8 * i)) & 0xFF);
-}
 
 // Fills the page header fields (not the checksum).
 void InitPage(char* page, uint32_t page_size, uint32_t tree_id, uint32_t level);
 inline uint32_t PageLevel(const char* page) { return uint8_t(page[8]); }
 inline uint32_t PageCount(const char* page) {
-  return uint32_t(uint8_t(page[10])) | uint32_t(uint8_t(page[11])) << 8;
+  return GetLe16(page + 10);
 }
 inline void SetPageCount(char* page, uint32_t n) {
-  page[10] = char(n & 0xFF);
-  page[11] = char(n >> 8);
+  PutLe16(page + 10, uint16_t(n));
 }
 inline uint32_t PageTreeId(const char* page) { return GetLe32(page + 4); }
 // Computes and stores the checksum.

@@ -3,19 +3,14 @@
 #include "dbengine/common/connect_string.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client_file_names.h"
+#include "dbengine/common/text_case.h"
 #include "dbengine/table/field_spec.h"
 
 namespace inxbld::dbengine {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 EngineStatus BadHandle(uint32_t handle, const char* kind) {
   return EngineStatus::Error(code::kInvalidHandle, "Handle " + std::to_string(handle) +
@@ -195,7 +190,7 @@ EngineStatus LocalEngine::IndexHandle(uint32_t table, size_t position, uint32_t*
     return EngineStatus::Error(code::kUnknownIndex,
                                "The table has no index order number " +
                                    std::to_string(position + 1) + ".");
-  const std::string key = Upper(orders[position].name);
+  const std::string key = UpperAscii(orders[position].name);
   auto it = t->index_handles.find(key);
   if (it != t->index_handles.end()) {
     *handle = it->second;
@@ -214,7 +209,7 @@ EngineStatus LocalEngine::GetIndex(uint32_t handle, TableObject** table, index::
   if (s.ok()) s = (*table)->table->Refresh();
   if (!s.ok()) return s;
   for (const index::OrderInfo& o : (*table)->table->Orders())
-    if (Upper(o.name) == Upper(it->second.tag)) {
+    if (EqualsNoCase(o.name, it->second.tag)) {
       *info = o;
       return EngineStatus::Ok();
     }
