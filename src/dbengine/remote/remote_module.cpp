@@ -21,7 +21,6 @@
 #include "dbengine/common/engine_settings.h"
 #include "dbengine/remote/api_signatures.h"
 #include "dbengine/remote/handle_registry.h"
-#include "dbengine/remote/remote_codes.h"
 #include "dbengine/remote/server_session.h"
 
 namespace inxbld::dbengine::remote {

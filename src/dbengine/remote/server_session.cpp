@@ -1,7 +1,6 @@
 #include "dbengine/remote/server_session.h"
 
 #include "dbengine/common/error_codes.h"
-#include "dbengine/remote/remote_codes.h"
 #include "dbengine/remote/wire_format.h"
 
 namespace inxbld::dbengine::remote {

@@ -1,7 +1,6 @@
 #include "dbengine/server/database_server.h"
 
 #include "dbengine/common/error_codes.h"
-#include "dbengine/remote/remote_codes.h"
 #include "dbengine/remote/request_codec.h"
 #include "dbengine/remote/wire_format.h"
 #include "dbengine/server/session_calls.h"

@@ -66,7 +66,7 @@ EngineStatus SqlStatement::SetEmpty(const std::string& name) {
 EngineStatus SqlStatement::Execute(StatementTarget& target) {
   last_ = ExecResult{};
   if (!statement_) {
-    return EngineStatus::Error(code::kSqlParseError,
+    return EngineStatus::Error(code::kNoPreparedStatement,
                                "error 7209: the statement has no successfully prepared text");
   }
   ParamLookup lookup = [this](const std::string& name) -> const Value* {

@@ -17,7 +17,6 @@
 #include "dbengine/client/engine_loader.h"
 #include "dbengine/common/error_codes.h"
 #include "dbengine/remote/frame_stream.h"
-#include "dbengine/remote/remote_codes.h"
 #include "dbengine/remote/request_codec.h"
 #include "dbengine/remote/wire_format.h"
 #include "dbengine/server/child_process.h"
