@@ -26,6 +26,7 @@
 #include "dbengine/common/engine_status.h"
 #include "dbengine/local/cursor.h"
 #include "dbengine/common/engine_settings.h"
+#include "dbengine/local/handle_table.h"
 #include "dbengine/sql/folder_target.h"
 #include "dbengine/sql/statement.h"
 #include "dbengine/table/table.h"
@@ -126,12 +127,11 @@ class LocalEngine {
   std::mutex mu_;
   uint32_t next_handle_ = 0x1000;
   std::shared_ptr<const collation::Collation> collation_;
-  std::map<uint32_t, ConnectionObject> connections_;
-  std::map<uint32_t, TableObject> tables_;
-  std::map<uint32_t, IndexObject> indexes_;
-  std::map<uint32_t, StatementObject> statements_;
-  std::map<uint32_t, ResultCursorObject> cursors_;
-  std::map<uint32_t, HandleKind> retired_;
+  HandleTable<ConnectionObject> connections_{"connection"};
+  HandleTable<TableObject> tables_{"table"};
+  HandleTable<IndexObject> indexes_{"index order"};
+  HandleTable<StatementObject> statements_{"statement"};
+  HandleTable<ResultCursorObject> cursors_{"result cursor"};
 };
 
 }  // namespace inxbld::dbengine
