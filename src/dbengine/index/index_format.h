@@ -56,25 +56,15 @@
 
 #include "dbengine/common/byte_coding.h"
 #include "dbengine/common/engine_status.h"
+#include "dbengine/index/index_header.h"
 
 namespace inxbld::dbengine::index {
 
-inline constexpr uint32_t kFormatVersion = 2;
 inline constexpr uint32_t kOldestReadableVersion = 1;
 inline constexpr uint32_t kAuxEntryVersion = 1;
-inline constexpr uint32_t kBlockSize = 512;
 inline constexpr uint32_t kPageHeaderSize = 16;
 inline constexpr uint32_t kMaxHeight = 32;
 inline constexpr size_t kMaxTagLength = 128;
-
-struct FileHeader {
-  uint32_t directory_block = 0;
-  uint32_t directory_length = 0;
-  uint32_t next_tree_id = 1;
-  uint32_t change_counter = 0;
-  uint64_t file_id = 0;  // identity of this file, kept by every commit
-  uint32_t version = kFormatVersion;  // a new directory written by a commit makes it current
-};
 
 struct DirEntry {
   std::string tag, expression;
@@ -88,10 +78,6 @@ struct AuxEntry {
   std::string name;
   uint32_t block = 0, length = 0, crc = 0;
 };
-
-std::string EncodeHeader(const FileHeader& h);  // exactly kBlockSize bytes, h.version stamped
-// Errors: 5050 naming path and page 0.
-EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader* out);
 
 // Unpadded length, in the layout of version (1: no auxiliary part; aux must then be empty).
 std::string EncodeDirectory(const std::vector<DirEntry>& entries, const std::vector<AuxEntry>& aux,

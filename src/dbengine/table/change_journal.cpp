@@ -16,7 +16,6 @@
 #include "dbengine/collation/crc32.h"
 #include "dbengine/common/byte_coding.h"
 #include "dbengine/common/error_codes.h"
-#include "dbengine/index/index_format.h"
 #include "dbengine/table/table_file.h"
 
 namespace inxbld::dbengine {

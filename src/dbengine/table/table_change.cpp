@@ -17,7 +17,7 @@
 #include <string>
 
 #include "dbengine/common/error_codes.h"
-#include "dbengine/index/index_format.h"
+#include "dbengine/index/index_header.h"
 #include "dbengine/table/change_journal.h"
 #include "dbengine/table/table.h"
 

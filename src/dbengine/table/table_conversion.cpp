@@ -1,16 +1,19 @@
-#include "dbengine/crypto/table_conversion.h"
+#include "dbengine/table/table_conversion.h"
 
 #include <functional>
 
-#include "dbengine/crypto/encrypted_file.h"
 #include "dbengine/common/error_codes.h"
+#include "dbengine/crypto/encrypted_file.h"
 #include "dbengine/table/change_journal.h"
 #include "dbengine/table/table.h"
 #include "dbengine/table/table_file.h"
 #include "dbengine/table/table_format.h"
 
-namespace inxbld::dbengine::crypto {
+namespace inxbld::dbengine {
 namespace {
+
+// The encrypted file layer this unit converts to and from.
+using namespace crypto;
 
 constexpr size_t kChunk = 1u << 20;
 
@@ -193,4 +196,4 @@ EngineStatus DecryptTable(platform::Env* env, const std::string& table_path,
   });
 }
 
-}  // namespace inxbld::dbengine::crypto
+}  // namespace inxbld::dbengine

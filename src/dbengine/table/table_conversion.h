@@ -14,18 +14,18 @@
 
 #include <string>
 
-#include "dbengine/crypto/primitives.h"
 #include "dbengine/common/engine_status.h"
+#include "dbengine/crypto/primitives.h"
 #include "platform/env.h"
 
-namespace inxbld::dbengine::crypto {
+namespace inxbld::dbengine {
 
 // Encrypts the table at table_path under password, with a fresh salt and the given cost.
 EngineStatus EncryptTable(platform::Env* env, const std::string& table_path,
-                          const std::string& password, const KdfParams& kdf);
+                          const std::string& password, const crypto::KdfParams& kdf);
 
 // Decrypts the encrypted table at table_path with password.
 EngineStatus DecryptTable(platform::Env* env, const std::string& table_path,
                           const std::string& password);
 
-}  // namespace inxbld::dbengine::crypto
+}  // namespace inxbld::dbengine

@@ -2,7 +2,7 @@
 // enabled with the password (a wrong one refused), indexed with small sort budgets while
 // every byte written to any file is checked for the plain values, locked again, damaged,
 // and converted back.
-#include "dbengine/crypto/table_conversion.h"
+#include "dbengine/table/table_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +122,7 @@ class TableEncryptionTest : public ::testing::Test {
     return t;
   }
   void Encrypt() {
-    EngineStatus s = crypto::EncryptTable(&env_, path_, kPassword, kFast);
+    EngineStatus s = EncryptTable(&env_, path_, kPassword, kFast);
     ASSERT_TRUE(s.ok()) << s.text();
   }
   // The plain values found in the files of the folder.
@@ -308,7 +308,7 @@ TEST_F(TableEncryptionTest, DamagedBlockIsAnErrorNamingTheFile) {
 TEST_F(TableEncryptionTest, ConversionsLeaveTheOriginalUntouchedOnFailure) {
   const std::string plain_table = testing::ReadWholeFile(path_);
   const std::string plain_index = testing::ReadWholeFile(IndexPathFor(path_));
-  EXPECT_EQ(crypto::DecryptTable(&env_, path_, kPassword).code(), code::kInvalidArgument);
+  EXPECT_EQ(DecryptTable(&env_, path_, kPassword).code(), code::kInvalidArgument);
   Encrypt();
   const std::string enc_table = testing::ReadWholeFile(path_);
   const std::string enc_index = testing::ReadWholeFile(IndexPathFor(path_));
@@ -328,9 +328,9 @@ TEST_F(TableEncryptionTest, ConversionsLeaveTheOriginalUntouchedOnFailure) {
     EngineStatus status;
     uint32_t code;
   } cases[] = {
-      {"wrong password", crypto::DecryptTable(&env_, path_, "nope"), code::kWrongPassword},
-      {"encrypted twice", crypto::EncryptTable(&env_, path_, kPassword, kFast), code::kInvalidArgument},
-      {"unfinished change", with_journal([&] { return crypto::DecryptTable(&env_, path_, kPassword); }),
+      {"wrong password", DecryptTable(&env_, path_, "nope"), code::kWrongPassword},
+      {"encrypted twice", EncryptTable(&env_, path_, kPassword, kFast), code::kInvalidArgument},
+      {"unfinished change", with_journal([&] { return DecryptTable(&env_, path_, kPassword); }),
        code::kInvalidArgument},
   };
   for (const Case& c : cases) {
@@ -340,10 +340,10 @@ TEST_F(TableEncryptionTest, ConversionsLeaveTheOriginalUntouchedOnFailure) {
   }
   {
     auto held = Open();  // anyone holding the table stops the conversion
-    EXPECT_EQ(crypto::DecryptTable(&env_, path_, kPassword).code(), code::kTableInUse);
+    EXPECT_EQ(DecryptTable(&env_, path_, kPassword).code(), code::kTableInUse);
   }
   EXPECT_EQ(testing::ReadWholeFile(path_), enc_table);
-  ASSERT_TRUE(crypto::DecryptTable(&env_, path_, kPassword).ok());
+  ASSERT_TRUE(DecryptTable(&env_, path_, kPassword).ok());
   EXPECT_EQ(testing::ReadWholeFile(path_), plain_table);
   EXPECT_EQ(testing::ReadWholeFile(IndexPathFor(path_)), plain_index);
   EXPECT_FALSE(env_.FileExists(path_ + ".convert"));
