@@ -15,7 +15,7 @@
 
 #include "dbengine/client_file_names.h"
 #include "dbengine/common/engine_settings.h"
-#include "dbengine/remote/server_address.h"
+#include "dbengine/protocol/server_address.h"
 #include "dbengine/server/database_server.h"
 #include "platform/env.h"
 #include "platform/termination_signal.h"

@@ -19,7 +19,7 @@
 #include "dbengine/common/connect_string.h"
 #include "dbengine/common/error_codes.h"
 #include "dbengine/common/engine_settings.h"
-#include "dbengine/remote/api_signatures.h"
+#include "dbengine/protocol/api_signatures.h"
 #include "dbengine/remote/handle_registry.h"
 #include "dbengine/remote/server_session.h"
 

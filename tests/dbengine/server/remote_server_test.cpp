@@ -16,9 +16,9 @@
 
 #include "dbengine/client/engine_loader.h"
 #include "dbengine/common/error_codes.h"
-#include "dbengine/remote/frame_stream.h"
-#include "dbengine/remote/request_codec.h"
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/frame_stream.h"
+#include "dbengine/protocol/request_codec.h"
+#include "dbengine/protocol/wire_format.h"
 #include "dbengine/server/child_process.h"
 
 // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once

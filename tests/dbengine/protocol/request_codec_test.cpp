@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/remote/api_signatures.h"
-#include "dbengine/remote/request_codec.h"
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/api_signatures.h"
+#include "dbengine/protocol/request_codec.h"
+#include "dbengine/protocol/wire_format.h"
 
 namespace inxbld::dbengine::remote {
 namespace {

@@ -1,4 +1,4 @@
-#include "dbengine/remote/server_address.h"
+#include "dbengine/protocol/server_address.h"
 
 #include "dbengine/common/error_codes.h"
 #include "dbengine/common/engine_settings.h"

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbengine/remote/api_signatures.h"
+#include "dbengine/protocol/api_signatures.h"
 
 namespace inxbld::dbengine::remote {
 

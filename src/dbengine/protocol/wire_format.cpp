@@ -1,4 +1,4 @@
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/wire_format.h"
 
 namespace inxbld::dbengine::remote {
 

@@ -1,13 +1,13 @@
 // Frames over a socket: payloads of any size up to the limit arrive whole, a header above the
 // limit is refused without reading on, and a peer that stops mid-frame is an error.
-#include "dbengine/remote/frame_stream.h"
+#include "dbengine/protocol/frame_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/wire_format.h"
 
 namespace inxbld::dbengine::remote {
 namespace {

@@ -1,8 +1,8 @@
-#include "dbengine/remote/request_codec.h"
+#include "dbengine/protocol/request_codec.h"
 
 #include <cstring>
 
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/wire_format.h"
 
 namespace inxbld::dbengine::remote {
 namespace {

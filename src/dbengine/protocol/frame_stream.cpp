@@ -1,8 +1,8 @@
-#include "dbengine/remote/frame_stream.h"
+#include "dbengine/protocol/frame_stream.h"
 
 #include <algorithm>
 
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/wire_format.h"
 
 namespace inxbld::dbengine::remote {
 

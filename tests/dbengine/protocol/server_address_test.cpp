@@ -1,6 +1,6 @@
 // Where the server listens and clients connect: the [SERVER] section of adslocal.cfg with its
 // defaults, values out of range refused naming the key, and HOST:PORT texts.
-#include "dbengine/remote/server_address.h"
+#include "dbengine/protocol/server_address.h"
 
 #include <gtest/gtest.h>
 
