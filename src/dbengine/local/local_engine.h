@@ -1,6 +1,6 @@
 // The local engine: the process-wide registry of the handles the C API hands out
 // (connections, tables, index orders, statements) and the operations on them. The C functions
-// of the module (local_api_*.cpp) are thin wrappers that lock the engine, call one of these
+// of the module (api_*.cpp) are thin wrappers that lock the engine, call one of these
 // and turn the EngineStatus into the result code and the thread's last error.
 //
 // Promises:

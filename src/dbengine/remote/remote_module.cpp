@@ -7,7 +7,7 @@
 // kIxRemoteHandleBit set and is remembered with its session; calls on it go to that session.
 // Results, out-parameters and error texts are those the server's engine produced, so every
 // call answers as it would locally; the module adds only its own errors 6420..6424
-// (remote_codes.h) and 5018/5024 for handles of a session already ended.
+// (error_codes.h) and 5018/5024 for handles of a session already ended.
 #include <cstring>
 #include <memory>
 #include <string>
