@@ -26,7 +26,4 @@ struct Token {
 // false with *error saying what and where.
 bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* error);
 
-// Letter case folded ASCII comparison.
-bool EqualsNoCase(const std::string& a, const std::string& b);
-
 }  // namespace inxbld::dbengine::expr
