@@ -46,6 +46,10 @@ EngineStatus LoadEngineSettings(platform::Env* env, const std::string& folder,
     if (!ReadSettingNumber(*v, 0, 0xffffffffu, &n)) return bad("CONNECT_ERROR", *v);
     settings.test_connect_error = uint32_t(n);
   }
+  if (auto v = profile.ReadString("TEST", "STOP_AT_WRITE")) {
+    if (!ReadSettingNumber(*v, 0, 0x7fffffffu, &n)) return bad("STOP_AT_WRITE", *v);
+    settings.test_stop_at_write = uint32_t(n);
+  }
   if (auto v = profile.ReadString("TEST", "VERSION")) {
     const size_t dot = v->find('.');
     uint64_t major = 0, minor = 0;

@@ -8,6 +8,8 @@
 //   [TEST]                    test-only; never set in an installation
 //   CONNECT_ERROR=0           non-zero: every connect fails with this engine error number
 //   VERSION=11.10             the version AdsGetVersion reports (MAJOR.MINOR)
+//   STOP_AT_WRITE=0           non-zero N: the process ends at the engine's Nth file write
+//                             (read once, when the local engine starts)
 // A missing file or key means the default. The settings are read again at every connect, so a
 // test may change them between connects.
 //
@@ -27,6 +29,7 @@ namespace inxbld::dbengine {
 struct EngineSettings {
   size_t sort_budget = size_t(16) << 20;
   uint32_t test_connect_error = 0;
+  uint32_t test_stop_at_write = 0;
   uint32_t version_major = 11;
   uint32_t version_minor = 10;
 };

@@ -8,6 +8,7 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client_file_names.h"
 #include "dbengine/table/field_spec.h"
+#include "platform/stop_at_write_env.h"
 
 namespace inxbld::dbengine {
 namespace {
@@ -44,10 +45,25 @@ EngineStatus LoadCollationTable(platform::Env* env, const std::string& folder,
 LocalEngine::LocalEngine(platform::Env* env, std::string folder)
     : env_(env), folder_(std::move(folder)) {}
 
+namespace {
+
+// The default Env, or (test-only, [TEST] STOP_AT_WRITE) one that ends the process at the
+// engine's Nth file write. Never destroyed: files opened through it may live until the end.
+platform::Env* EngineEnv(const std::string& folder) {
+  EngineSettings settings;
+  if (!LoadEngineSettings(platform::Env::Default(), folder, &settings).ok() ||
+      settings.test_stop_at_write == 0) {
+    return platform::Env::Default();
+  }
+  return new platform::StopAtWriteEnv(int(settings.test_stop_at_write));
+}
+
+}  // namespace
+
 LocalEngine& LocalEngine::Instance() {
   // Destroyed when the module is unloaded or the process ends: open tables are closed then.
-  static LocalEngine engine(platform::Env::Default(),
-                            FolderOf(platform::Env::Default()->ModuleFileName()));
+  static const std::string folder = FolderOf(platform::Env::Default()->ModuleFileName());
+  static LocalEngine engine(EngineEnv(folder), folder);
   return engine;
 }
 
