@@ -127,9 +127,8 @@ class TimedDatabase : public engine::DatabasePort {
   TimedQuery q1_, q2_;
 };
 
-// Four tables of N/4 records; every fourth record of Contacts has an empty RECID... except
-// that the key repair would then run: Contacts gets no primary key, its keyless records are
-// removed by the cleanup instead.
+// Four tables of N/4 records, and 1,000 keyless records more in Contacts. Contacts gets no
+// primary key (its keyless records would make the key repair run); the cleanup removes them.
 int Generate(const std::string& root, uint32_t n) {
   tools::instgen::InstallationDescription d;
   d.program = true;

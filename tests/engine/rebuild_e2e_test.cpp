@@ -150,10 +150,11 @@ InstallationDescription SmallInstallation(const std::string& definitions) {
   return d;
 }
 
-// A child process that holds a table open (dbtool hold) until the object goes away.
-class HeldTable {
+// A child process of the build's tools, ended (SIGTERM) and waited for when the object goes
+// away. The first line of its standard output is read at start (empty when none came).
+class ToolProcess {
  public:
-  explicit HeldTable(const std::string& table_path) {
+  explicit ToolProcess(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -161,25 +162,46 @@ class HeldTable {
       dup2(fds[1], STDOUT_FILENO);
       close(fds[0]);
       close(fds[1]);
-      const std::string tool = std::string(INXBLD_BIN_DIR) + "/dbtool";
-      execl(tool.c_str(), tool.c_str(), "hold", table_path.c_str(), "60", nullptr);
+      const std::string tool = std::string(INXBLD_BIN_DIR) + "/" + args[0];
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(tool.c_str(), argv.data());
       _exit(127);
     }
     close(fds[1]);
-    char line[100] = {};
-    const ssize_t n = pid_ > 0 ? read(fds[0], line, sizeof(line) - 1) : -1;
-    holding_ = n > 0 && std::string(line).rfind("holding", 0) == 0;
-    close(fds[0]);
+    read_fd_ = fds[0];
   }
-  ~HeldTable() {
+  ~ToolProcess() {
+    if (read_fd_ >= 0) close(read_fd_);
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  bool holding() const { return holding_; }
+  std::string FirstLine() {
+    std::string line;
+    char c = 0;
+    while (read_fd_ >= 0 && read(read_fd_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
 
  private:
   pid_t pid_ = -1;
+  int read_fd_ = -1;
+};
+
+// dbtool hold on a table until the object goes away.
+class HeldTable {
+ public:
+  explicit HeldTable(const std::vector<std::string>& hold_args) : process_(hold_args) {
+    holding_ = process_.FirstLine().rfind("holding", 0) == 0;
+  }
+  explicit HeldTable(const std::string& table_path)
+      : HeldTable(std::vector<std::string>{"dbtool", "hold", table_path, "60"}) {}
+  bool holding() const { return holding_; }
+
+ private:
+  ToolProcess process_;
   bool holding_ = false;
 };
 
@@ -223,6 +245,27 @@ TEST_F(RebuildFailureTest, IndexFileHeldByAnotherProcess) {
   EXPECT_EQ(env_.Sleeps(), (std::vector<uint32_t>{1000, 1000, 1000, 1000}));
   ExpectLogInOrder({"DelInxFile " + DbPath("Items.Adi"), " N 4", "DeleteIndexes ErrorCodes:32 32 32 32  32",
                     "AddIndexes-ERR"});
+  EXPECT_EQ(OrderNames("Orders.ADT"), (std::vector<std::string>{"NAME"}));
+}
+
+TEST_F(RebuildFailureTest, IndexFileHeldThroughTheDatabaseServerByARemoteClient) {
+  Generate(SmallInstallation("[Items.ADT]\r\nNAME=NAME\r\n[Orders.ADT]\r\nNAME=NAME\r\n"));
+  dir_.WriteFile("server.cfg", "[SERVER]\nADDRESS=127.0.0.1\nPORT=0\n");
+  ToolProcess server({"dbserver", dir_.Path("DB"), "--config", dir_.Path("server.cfg"),
+                      "--port-file", dir_.Path("server.port")});
+  std::string port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    port = inxbld::testing::ReadWholeFile(dir_.Path("server.port"));
+    if (port.empty()) usleep(50000);
+  }
+  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  ASSERT_FALSE(port.empty()) << "the server did not start";
+  HeldTable hold({"dbtool", "--server", "127.0.0.1:" + port, "hold", "Items.ADT", "60"});
+  ASSERT_TRUE(hold.holding());
+  EXPECT_FALSE(Run());
+  ASSERT_GE(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Table Items.ADT is in use");
+  EXPECT_EQ(env_.Sleeps(), (std::vector<uint32_t>{1000, 1000, 1000, 1000}));
   EXPECT_EQ(OrderNames("Orders.ADT"), (std::vector<std::string>{"NAME"}));
 }
 
