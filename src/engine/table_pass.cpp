@@ -110,13 +110,13 @@ int TDatProgBuildIndex_DataModule::CountIndexSteps() {
 }
 
 void TDatProgBuildIndex_DataModule::LoadTblIndexes(const std::string& section) {
-  index_list_ = ReadSectionValues(*definition_ini_, section);
   extra_index_list_.Clear();
   extra_bare_index_list_.Clear();
-  if (!has_supplementary_file_ || !supplementary_ini_) return;
-  for (const LogEventText& event : MergeExtraIndexes(*supplementary_ini_, section, index_list_)) {
-    log::LogEvent(event.tag, event.detail);
-  }
+  TableIndexes loaded = LoadTableIndexes(
+      *definition_ini_,
+      has_supplementary_file_ && supplementary_ini_ ? &*supplementary_ini_ : nullptr, section);
+  index_list_ = std::move(loaded.entries);
+  for (const LogEventText& event : loaded.events) log::LogEvent(event.tag, event.detail);
 }
 
 void TDatProgBuildIndex_DataModule::LoadPrimaryKeyIndex(const std::string& section) {
