@@ -248,6 +248,9 @@ class Env {
     (void)name;
     return {};
   }
+  // Whether the process's standard error stream is an interactive terminal (the command-line
+  // runner shows its progress line only there). The default: it is not.
+  virtual bool StandardErrorIsTerminal() { return false; }
 
   // --- loopback sockets --------------------------------------------------------------------
   // port 0 picks a free port.

@@ -63,6 +63,7 @@ class EnvWrapper : public Env {
   std::string EnvironmentVariable(const std::string& name) override {
     return target_->EnvironmentVariable(name);
   }
+  bool StandardErrorIsTerminal() override { return target_->StandardErrorIsTerminal(); }
   Status ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) override {
     return target_->ListenLoopback(port, out);
   }

@@ -61,6 +61,7 @@ class PosixEnv : public Env {
   std::string ComputerName() override;
   uint32_t Random(uint32_t below) override;
   std::string EnvironmentVariable(const std::string& name) override;
+  bool StandardErrorIsTerminal() override;
 
   // loopback sockets (posix_env_socket.cpp)
   Status ListenLoopback(uint16_t port, std::unique_ptr<Listener>* out) override;

@@ -134,6 +134,8 @@ std::string PosixEnv::EnvironmentVariable(const std::string& name) {
   return value ? std::string(value) : std::string();
 }
 
+bool PosixEnv::StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 uint32_t PosixEnv::Random(uint32_t below) {
   if (below == 0) return 0;
   std::lock_guard<std::mutex> lock(random_->mu);

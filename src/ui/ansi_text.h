@@ -14,15 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "uiport/ansi_code_page.h"
+
 namespace inxbld::ui {
 
-enum class AnsiCodePage { kWindows1252, kWindows1255 };
-
-// The text resource id naming the code page ("1252" or "1255").
-inline constexpr std::string_view kAnsiCodePageId = "AnsiCodePage";
-
-// The code page the language module asks for (Windows-1252 for anything else).
-AnsiCodePage ActiveCodePage();
+// The code pages and their tables live in the user-interface port (the terminal decodes too).
+using uiport::AnsiCodePage;
+using uiport::ActiveCodePage;
+using uiport::kAnsiCodePageId;
 
 QString FromAnsi(std::string_view text, AnsiCodePage page);
 std::string ToAnsi(const QString& text, AnsiCodePage page);

@@ -17,12 +17,11 @@
 #include <string>
 
 #include "ui/bound_form.h"
+#include "uiport/user_interface.h"
 
 namespace inxbld::ui {
 
-// The address of the vendor's remote-sessions guide page.
-inline constexpr char kRemoteSessionsGuideUrl[] =
-    "https://www.veloracrm.com/support/remote_sessions_guide.htm";
+using uiport::kRemoteSessionsGuideUrl;
 
 // Opens a web page in the user's browser; the result is not reported.
 using UrlOpener = std::function<void(const std::string& url)>;

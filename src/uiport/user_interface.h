@@ -16,6 +16,10 @@
 
 namespace inxbld::uiport {
 
+// The address of the vendor's remote-sessions guide page (the notice's "Learn More").
+inline constexpr char kRemoteSessionsGuideUrl[] =
+    "https://www.veloracrm.com/support/remote_sessions_guide.htm";
+
 // The progress window of one rebuild run: created at the start of the run, visible from then
 // on, freed at its end (when the handle is destroyed).
 class ProgressWindow {
