@@ -38,6 +38,9 @@ void PlanIndexes(const platform::ProfileFile& definitions,
     index.expression = IndexExpression(index.entry_value);
     index.options_text = IndexOptionsText(index.entry_value);
     index.supplementary = i >= own;
+    for (const auto& earlier : table.indexes) {
+      index.repeated = index.repeated || util::SameTextAscii(earlier.name, index.name);
+    }
     if (table.full_text) {
       index.noise_words =
           FullTextNoiseWords(definitions, option_sections, base, index.entry_name);
@@ -129,7 +132,7 @@ RunPlan MakeRunPlan(platform::Env& env, install::InstallationFolders& folders) {
   }
   plan.cleanup_skipped = plan.cleanup.empty();
   if (!list.ok) {
-    plan.file_problem = list.message + "\r\n" + list.log_detail;
+    plan.file_problem = list.message + "\r\nUnusable section name: [" + list.unusable_section + "]";
     // The walk stopped at an unusable name: the run visits no table.
     return plan;
   }

@@ -27,6 +27,9 @@ struct PlannedIndex {
   IndexOptionSet options;    // table sections only
   bool primary_recid = false;
   bool supplementary = false;  // added by the merge with VeloraInx2.ini
+  // An earlier entry has the same name (letter case ignored): the run builds the index again,
+  // with the first entry's value, and the table keeps one order of that name.
+  bool repeated = false;
   // Full-text tables: the noise words and the statement the run executes.
   std::string noise_words;
   std::string statement;

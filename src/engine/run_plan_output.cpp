@@ -85,6 +85,7 @@ std::string PlanText(const RunPlan& plan) {
         if (!options.empty()) t += "  (" + options + ")";
       }
       if (index.supplementary) t += "  [" + std::string(kSupplementaryFileName) + "]";
+      if (index.repeated) t += "  [again, with the first entry's value]";
       t += "\n";
       if (table.full_text) t += "       " + index.statement + "\n";
     }
@@ -166,6 +167,7 @@ std::string PlanJson(const RunPlan& plan) {
       w.EndArray();
       w.Member("primary_recid", index.primary_recid);
       w.Member("supplementary", index.supplementary);
+      w.Member("repeated", index.repeated);
       w.Member("noise_words", index.noise_words);
       w.Member("statement", index.statement);
       w.Member("problem", index.problem);
