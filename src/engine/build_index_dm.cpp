@@ -82,6 +82,11 @@ void TDatProgBuildIndex_DataModule::Create() {
 
 TDatProgBuildIndex_DataModule::~TDatProgBuildIndex_DataModule() = default;
 
+void TDatProgBuildIndex_DataModule::Pause(uint32_t ms, std::string_view reason) {
+  services_.env.SleepMs(ms);
+  observer_->PauseTaken(ms, reason);
+}
+
 void TDatProgBuildIndex_DataModule::ShowError(const std::string& text) {
   services_.ui.ShowErrorMessage(text);
 }

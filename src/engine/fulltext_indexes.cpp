@@ -21,6 +21,7 @@ void TDatProgBuildIndex_DataModule::BldFtxInx(const std::string& table_name) {
     try {
       const std::string value = IndexValueOf(i);
       progress_frm_->ShowProgress(base, name);
+      observer_->IndexStarted(name, IndexExpression(value));
       if (!IsPlainIdentifier(base)) {
         throw std::invalid_argument("Not a plain table name for a statement: \"" + base + "\"");
       }
@@ -28,8 +29,10 @@ void TDatProgBuildIndex_DataModule::BldFtxInx(const std::string& table_name) {
           FullTextStatement(base, name, value, FullTextOptions(base, name));
       ads_query1_.SetSql(statement);
       ads_query1_.ExecuteSql();
+      observer_->IndexFinished(true, nullptr, std::nullopt);
       log::LogTimedText("  *BldFtxInx:" + base + " " + name);
     } catch (const std::exception& e) {
+      observer_->IndexFinished(false, &e, std::nullopt);
       run_failed_ = true;
       ShowError(std::string(e.what()) + " FTS " + "\r\n" + main_tbl_.TableName());
       std::string lines;
