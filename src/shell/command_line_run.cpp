@@ -1,6 +1,10 @@
 #include "shell/command_line_run.h"
 
+#include <optional>
+
+#include "engine/run_report.h"
 #include "shell/plan_mode.h"
+#include "shell/report_file.h"
 #include "uiport/form_registry.h"
 #include "uiport/text_resources.h"
 
@@ -15,12 +19,22 @@ int RunCommandLine(platform::Env& env, const CommandLineOptions& options,
   if (options.mode == RunnerMode::kPlan) {
     return RunPlanMode(env, options.json, out) ? kExitCompleted : kExitRebuildFailed;
   }
-  if (!process.RunStartupChecks()) return kExitStartupFailed;
-  const bool completed = process.RunRebuild();
+  std::optional<engine::RunReport> report;
+  if (!options.report_file.empty()) report.emplace(env);
+  // A report that cannot be written fails an otherwise completed run: whoever reads it is told.
+  const auto finish_report = [&](const std::string& result, int exit_code) {
+    if (!report) return exit_code;
+    report->Finish(result);
+    const bool written = WriteRunReport(env, *report, options.report_file, err);
+    return written || exit_code != kExitCompleted ? exit_code : kExitRebuildFailed;
+  };
+  if (!process.RunStartupChecks()) return finish_report("not started", kExitStartupFailed);
+  const bool completed = process.RunRebuild({}, report ? &*report : nullptr);
   out(TerminalUserInterface::TerminalText(uiport::ResourceText(
           completed ? uiport::text_id::kCompletedSuccessfully : uiport::text_id::kRebuildFailed)) +
       "\n");
-  return completed ? kExitCompleted : kExitRebuildFailed;
+  return finish_report(completed ? "completed" : "failed",
+                       completed ? kExitCompleted : kExitRebuildFailed);
 }
 
 }  // namespace inxbld::shell
