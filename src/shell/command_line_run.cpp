@@ -5,6 +5,7 @@
 #include "engine/run_report.h"
 #include "shell/plan_mode.h"
 #include "shell/report_file.h"
+#include "shell/verify_mode.h"
 #include "uiport/form_registry.h"
 #include "uiport/text_resources.h"
 
@@ -29,6 +30,9 @@ int RunCommandLine(platform::Env& env, const CommandLineOptions& options,
     return written || exit_code != kExitCompleted ? exit_code : kExitRebuildFailed;
   };
   if (!process.RunStartupChecks()) return finish_report("not started", kExitStartupFailed);
+  if (options.mode == RunnerMode::kVerify) {
+    return RunVerifyMode(env, options.json, out) ? kExitCompleted : kExitRebuildFailed;
+  }
   const bool completed = process.RunRebuild({}, report ? &*report : nullptr);
   out(TerminalUserInterface::TerminalText(uiport::ResourceText(
           completed ? uiport::text_id::kCompletedSuccessfully : uiport::text_id::kRebuildFailed)) +
