@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev          # unit tests
   libbenchmark-dev                   # benchmarks (outside ctest)
   xvfb xauth                         # running the windows headless in tests
+  xdotool                            # a real mouse click on the window under Xvfb (test)
   sqlite3                            # the reference side of the index-build benchmark
 )
 
