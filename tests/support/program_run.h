@@ -37,13 +37,14 @@ inline ProgramResult RunProgram(std::vector<std::string> args, const std::string
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit in a
-  // program that has loaded an engine module; ignored by other builds.
+  // program that has loaded an engine module, and its list of used suppressions would end up
+  // in the standard error the tests read; ignored by other builds.
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::string(*e).rfind("LSAN_OPTIONS=", 0) != 0) env_strings.push_back(*e);
   const char* lsan = std::getenv("LSAN_OPTIONS");
   env_strings.push_back(std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
-                        "use_tls=0");
+                        "use_tls=0:print_suppressions=0");
   std::vector<char*> envp;
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
