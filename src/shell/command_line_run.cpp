@@ -31,7 +31,7 @@ int RunCommandLine(platform::Env& env, const CommandLineOptions& options,
   };
   if (!process.RunStartupChecks()) return finish_report("not started", kExitStartupFailed);
   if (options.mode == RunnerMode::kVerify) {
-    return RunVerifyMode(env, options.json, out) ? kExitCompleted : kExitRebuildFailed;
+    return RunVerifyMode(options.json, out) ? kExitCompleted : kExitRebuildFailed;
   }
   const bool completed = process.RunRebuild({}, report ? &*report : nullptr);
   out(TerminalUserInterface::TerminalText(uiport::ResourceText(

@@ -8,8 +8,7 @@
 
 namespace inxbld::shell {
 
-bool RunVerifyMode(platform::Env& env, bool json, const TerminalWriter& out) {
-  (void)env;
+bool RunVerifyMode(bool json, const TerminalWriter& out) {
   log::HandleEvent(nullptr, "VerifyIndexes-Bld-Bof", "N", nullptr);
   const engine::IndexCheck check =
       engine::CheckIndexes(db::ConnectionServices().ads, install::Installation());

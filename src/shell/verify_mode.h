@@ -6,12 +6,11 @@
 // with Y when all is sound. Thread safety: the process's main thread.
 #pragma once
 
-#include "platform/env.h"
 #include "shell/terminal_user_interface.h"
 
 namespace inxbld::shell {
 
 // True when every checked order is sound (tables held by others are skipped, not failed).
-bool RunVerifyMode(platform::Env& env, bool json, const TerminalWriter& out);
+bool RunVerifyMode(bool json, const TerminalWriter& out);
 
 }  // namespace inxbld::shell
