@@ -1,5 +1,7 @@
 #include "db/ads_table.h"
 
+#include <algorithm>
+
 #include "db/ads_errors.h"
 #include "util/text.h"
 
@@ -11,6 +13,28 @@ void TAdsExtendedTable::ReindexWithPageSize() {
   CheckActive();
   CheckExtendedResult(ads_, ads_.api.AdsReindex61(Handle(), AdsIndexPageSize()), this);
   ResyncCursor();
+}
+
+std::vector<std::string> TAdsExtendedTable::VerifyIndexes() {
+  CheckActive();
+  constexpr uint32_t kInsufficientBuffer = 5005;
+  uint32_t problems = 0, length = 0;
+  const uint32_t sized = ads_.api.IxVerifyTable(Handle(), nullptr, &length, &problems);
+  if (sized != kInsufficientBuffer) CheckExtendedResult(ads_, sized, this);
+  std::string text(length + 1, '\0');
+  length = static_cast<uint32_t>(text.size());
+  CheckExtendedResult(ads_, ads_.api.IxVerifyTable(Handle(), text.data(), &length, &problems),
+                      this);
+  text.resize(std::min<size_t>(length, text.size()));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start && text[start] != '\0') lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 IxHandle TAdsExtendedTable::IndexHandleByOrder(uint16_t order) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/ads_data_set.h"
 
@@ -30,6 +31,10 @@ class TAdsExtendedTable : public TAdsExtendedDataSet {
   void ReindexWithPageSize();
   // AdsGetIndexHandleByOrder(order); 0 when the engine gives none.
   IxHandle IndexHandleByOrder(uint16_t order);
+  // On the open table: IxVerifyTable, every order (and, on a shared handle, every full-text
+  // index) checked against the records. One text per problem ("Order <name>: ..."); empty
+  // when all is sound. Reads only.
+  std::vector<std::string> VerifyIndexes();
   // AdsEnableEncryption(password) / AdsDisableEncryption. The password is never kept, logged or
   // put into an error text.
   void EnableEncryption(const std::string& password);

@@ -64,6 +64,25 @@ class AdsDatabase::Table : public RebuildTable {
     if (index == 0 || table_.Context().api.AdsGetIndexPageSize(index, &page_size) != 0) return 0;
     return page_size;
   }
+  std::optional<uint32_t> KeyCount(const std::string& index_name) override {
+    constexpr uint16_t kAllKeys = 0;  // no filter applies to a freshly built index
+    const dbengine::EngineApi& api = table_.Context().api;
+    IxHandle indexes[64];
+    uint16_t count = 64;
+    if (!table_.Active() || api.AdsGetAllIndexes(table_.Handle(), indexes, &count) != 0) {
+      return std::nullopt;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+      char name[260] = {};
+      uint16_t length = sizeof(name);
+      if (api.AdsGetIndexName(indexes[i], name, &length) != 0) continue;
+      if (!util::SameTextAscii(name, index_name)) continue;
+      uint32_t keys = 0;
+      if (api.AdsGetKeyCount(indexes[i], kAllKeys, &keys) != 0) return std::nullopt;
+      return keys;
+    }
+    return std::nullopt;
+  }
   void SetFilter(const std::string& expression) override { table_.SetFilter(expression); }
   void SetFiltered(bool filtered) override { table_.SetFiltered(filtered); }
   void First() override { table_.First(); }
@@ -88,6 +107,7 @@ class AdsDatabase::Query : public RebuildQuery {
   std::vector<std::string> SqlLines() const override { return query_.SQL(); }
   std::string SqlText() const override { return query_.SQLText(); }
   void ExecuteSql() override { query_.ExecuteSql(); }
+  int64_t RowsAffected() const override { return query_.RowsAffected(); }
   void ReleaseStatement() override { query_.ReleaseStatement(); }
   bool Active() const override { return query_.Active(); }
   void Close() override { query_.Close(); }

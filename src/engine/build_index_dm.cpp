@@ -3,6 +3,7 @@
 
 #include "crash/report_manager.h"
 #include "engine/definition_file.h"
+#include "engine/definition_load.h"
 #include "engine/engine_texts.h"
 #include "install/file_helpers.h"
 #include "install/path_text.h"
@@ -81,6 +82,11 @@ void TDatProgBuildIndex_DataModule::Create() {
 
 TDatProgBuildIndex_DataModule::~TDatProgBuildIndex_DataModule() = default;
 
+void TDatProgBuildIndex_DataModule::Pause(uint32_t ms, std::string_view reason) {
+  services_.env.SleepMs(ms);
+  observer_->PauseTaken(ms, reason);
+}
+
 void TDatProgBuildIndex_DataModule::ShowError(const std::string& text) {
   services_.ui.ShowErrorMessage(text);
 }
@@ -101,25 +107,10 @@ bool TDatProgBuildIndex_DataModule::AddIndexesByFullPath(const std::string& file
 
   try {
     // 1. The definition file: present, of this version, and readable as a whole.
-    std::string refusal;
-    platform::ProfileFile definitions;
-    if (!env.FileExists(file_name)) {
-      refusal = MissingFileMsg(file_name, env.PathSeparator());
-    } else if (!IsCurrentDefinitionFile(env, file_name)) {
-      refusal = OldVersionFileMsg();
-    } else {
-      const platform::Status loaded = platform::ProfileFile::Load(env, file_name, &definitions);
-      if (!loaded.ok()) throw std::runtime_error(file_name + ": " + loaded.ToString());
-      // A list or value cut by the profile reader would rebuild tables under cut names.
-      std::string cut = FindCutByReaderLimits(definitions);
-      if (cut.empty() && supplementary_ini_) {
-        cut = FindCutByReaderLimits(*supplementary_ini_);
-        if (!cut.empty()) cut = std::string(kSupplementaryFileName) + ": " + cut;
-      }
-      if (!cut.empty()) {
-        refusal = EngineText(engine_text::kCutDefinitionFile) + "\r\n" + file_name + "\r\n" + cut;
-      }
-    }
+    DefinitionFileLoad load =
+        LoadDefinitionFile(env, file_name, supplementary_ini_ ? &*supplementary_ini_ : nullptr);
+    const std::string& refusal = load.message;
+    platform::ProfileFile& definitions = load.definitions;
     if (!refusal.empty()) {
       log::HandleEvent(this, "1.", refusal, nullptr);
       ShowError(refusal);

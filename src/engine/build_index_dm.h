@@ -25,6 +25,7 @@
 
 #include "engine/database_port.h"
 #include "engine/page_size_file.h"
+#include "engine/run_observer.h"
 #include "install/installation_folders.h"
 #include "platform/env.h"
 #include "platform/profile_file.h"
@@ -64,6 +65,9 @@ class TDatProgBuildIndex_DataModule : public uiport::Component {
   bool AddIndexesByFullPath(const std::string& file_name);
 
   bool RunFailed() const { return run_failed_; }
+
+  // Who hears of each step of the run (nullptr: nobody); must outlive the run.
+  void SetObserver(RunObserver* observer) { observer_ = observer ? observer : &quiet_; }
 
   // --- the lists, for inspection after a run ----------------------------------------------
   const util::NameValueList& TableList() const { return table_list_; }
@@ -125,6 +129,8 @@ class TDatProgBuildIndex_DataModule : public uiport::Component {
   bool InNullKeyCleanupList(const std::string& table_name) const;
   // Closes MainTbl and resets the table list's exclusive settings after a table failed.
   void ResetAfterTableFailure();
+  // One of the run's fixed pauses, through the Env, told to the observer.
+  void Pause(uint32_t ms, std::string_view reason);
 
   // Declared before services_, which may refer to it.
   std::unique_ptr<DatabasePort> owned_db_;
@@ -150,6 +156,8 @@ class TDatProgBuildIndex_DataModule : public uiport::Component {
 
   std::unique_ptr<uiport::ProgressWindow> progress_frm_;
   bool run_failed_ = false;
+  RunObserver quiet_;
+  RunObserver* observer_ = &quiet_;
 };
 
 }  // namespace inxbld::engine

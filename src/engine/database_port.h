@@ -52,6 +52,11 @@ class RebuildTable {
                            const IndexOptionSet& options) = 0;
   // The page size of the open table's first index; 0 when it cannot be read (no index).
   virtual uint32_t CurrentIndexPageSize() = 0;
+  // The key count of the open table's index of that name, when it can be read. Never raises.
+  virtual std::optional<uint32_t> KeyCount(const std::string& index_name) {
+    (void)index_name;
+    return std::nullopt;
+  }
 
   // Record reading for the dictionary table.
   virtual void SetFilter(const std::string& expression) = 0;
@@ -74,6 +79,8 @@ class RebuildQuery {
   virtual std::vector<std::string> SqlLines() const = 0;
   virtual std::string SqlText() const = 0;
   virtual void ExecuteSql() = 0;
+  // The records the last executed statement changed; -1 when not known.
+  virtual int64_t RowsAffected() const { return -1; }
   virtual void ReleaseStatement() = 0;
   virtual bool Active() const = 0;
   virtual void Close() = 0;

@@ -42,7 +42,9 @@ void TDatProgBuildIndex_DataModule::BuildIndexes(const std::string& table_name) 
     const std::string name = index_list_.NameAt(i);
     try {
       progress_frm_->ShowProgress(table_name, name);
+      observer_->IndexStarted(IndexName(name), IndexExpression(IndexValueOf(i)));
       BuildOneIndex(i);
+      observer_->IndexFinished(true, nullptr, main_tbl_.KeyCount(IndexName(name)));
       if (IsPrimaryRecIdIndex(IndexName(name), IndexExpression(IndexValueOf(i))) &&
           !InNullKeyCleanupList(table_name) && !main_tbl_.IsEncrypted()) {
         null_key_cleanup_list_.Add(util::MakeNameValue(table_name, "Y"));
@@ -51,7 +53,10 @@ void TDatProgBuildIndex_DataModule::BuildIndexes(const std::string& table_name) 
       log::HandleEvent(nullptr, "BuildIndexes-ERR",
                        main_tbl_.TableName() + " " + IndexName(name), &e);
       crash::WriteLastExceptionStack2Log("BuildIndexes-1.1");
-      if (!RbldInxOnErr(e, i, table_name)) {
+      if (RbldInxOnErr(e, i, table_name)) {
+        observer_->IndexFinished(true, &e, main_tbl_.KeyCount(IndexName(name)));
+      } else {
+        observer_->IndexFinished(false, &e, std::nullopt);
         run_failed_ = true;
         ShowError(std::string(e.what()) + "\r\n" + main_tbl_.TableName());
       }
@@ -99,7 +104,6 @@ int TDatProgBuildIndex_DataModule::CountKeylessRecords(int enough) {
 }
 
 void TDatProgBuildIndex_DataModule::RmvNullRecId(const std::string& table_name) {
-  platform::Env& env = services_.env;
   std::exception_ptr failure;
   // Opening the table again takes the page size of its first index; the indexes still to be
   // built keep the size this table's run asked for.
@@ -107,19 +111,27 @@ void TDatProgBuildIndex_DataModule::RmvNullRecId(const std::string& table_name) 
   try {
     main_tbl_.Close();
     log::LogEvent("RmvNullRecId-Bof (VlrUpgInd:RmvNullRecId)", table_name);
-    env.SleepMs(kRepairPauseMs);
+    Pause(kRepairPauseMs, "key repair");
     ads_query2_.SetSql(NullRecIdDeleteSql(table_name));
     ads_query2_.ExecuteSql();
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
-  env.SleepMs(kRepairPauseMs);
+  Pause(kRepairPauseMs, "key repair");
   ads_query2_.ReleaseStatement();
-  env.SleepMs(kRepairPauseMs);
+  Pause(kRepairPauseMs, "key repair");
   main_tbl_.Open();
   main_tbl_.SetIndexPageSize(page_size);
   log::LogEvent("RmvNullRecId-Eof", table_name + " " + ads_query2_.SqlText());
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      observer_->KeyRepair(0, &e);
+      throw;
+    }
+  }
+  observer_->KeyRepair(ads_query2_.RowsAffected(), nullptr);
 }
 
 }  // namespace inxbld::engine

@@ -39,7 +39,7 @@ bool TDatProgBuildIndex_DataModule::DelInxFile(const std::string& path,
       env.SetLastError(code);  // the existence test must not hide why the delete failed
       if (error_codes->empty()) *error_codes = "ErrorCodes:";
       *error_codes += std::to_string(code) + " ";
-      env.SleepMs(kDeleteRetryPauseMs);
+      Pause(kDeleteRetryPauseMs, "index file");
     }
     ++attempts;
   }
@@ -53,7 +53,9 @@ bool TDatProgBuildIndex_DataModule::DelInxFile(const std::string& path,
 void TDatProgBuildIndex_DataModule::DeleteIndexes(const std::string& table_name) {
   const std::string path = IndexFilePath(table_name);
   std::string error_codes;
-  if (DelInxFile(path, &error_codes)) return;
+  const bool removed = DelInxFile(path, &error_codes);
+  observer_->IndexFileRemoved(path, removed);
+  if (removed) return;
   ShowError("Table " + table_name + " is in use");
   log::HandleEvent(nullptr,
                    "DeleteIndexes " + error_codes + " " + std::to_string(services_.env.LastError()),

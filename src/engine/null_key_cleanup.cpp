@@ -52,19 +52,24 @@ bool TDatProgBuildIndex_DataModule::MakeAfReInxDelNullRecId() {
       if (ads_query2_.Active()) ads_query2_.Close();
       int executed = 0;
       for (size_t i = 0; i < null_key_cleanup_list_.Count(); ++i) {
-        services_.env.SleepMs(kCleanupPauseMs);
+        Pause(kCleanupPauseMs, "cleanup");
         const std::string name = null_key_cleanup_list_.NameAt(i);
         const bool flag = util::YNToBool(null_key_cleanup_list_.ValueAt(i));
         log::LogTimedText(null_key_cleanup_list_.Line(i) + " " + name + " " +
                           util::BoolToYN(flag));
         progress_frm_->ShowProgress(name, "");
-        if (!flag) continue;
+        if (!flag) {
+          observer_->CleanupDelete(name, false, false, 0, nullptr);
+          continue;
+        }
         ++executed;
         try {
           ads_query2_.SetSql(NullRecIdDeleteSql(name));
           ads_query2_.ExecuteSql();
           ++cleaned;
+          observer_->CleanupDelete(name, true, true, ads_query2_.RowsAffected(), nullptr);
         } catch (const std::exception& e) {
+          observer_->CleanupDelete(name, true, false, 0, &e);
           log::HandleEvent(this, "MakeAfReInxDelNullRecId-Err", ads_query2_.SqlText(), &e);
           ShowError(null_key_cleanup_list_.Line(i) + " - ");
         }

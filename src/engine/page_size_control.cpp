@@ -18,12 +18,15 @@ bool TDatProgBuildIndex_DataModule::IsNeedNewPageSize(const std::string& table_n
   *page_size = static_cast<uint32_t>(request.size);
   main_tbl_.SetIndexPageSize(static_cast<uint16_t>(request.size));
   main_tbl_.ReindexWithPageSize();
+  observer_->PageSizeAsked(*page_size);
   return true;
 }
 
 bool TDatProgBuildIndex_DataModule::HandlePageSizeInx(const std::string& table_name,
                                                       uint32_t page_size) {
-  if (main_tbl_.CurrentIndexPageSize() == page_size) return true;
+  const uint32_t current = main_tbl_.CurrentIndexPageSize();
+  observer_->PageSizeChecked(current, current == page_size);
+  if (current == page_size) return true;
   log::HandleEvent(nullptr, "HandlePageSizeInx " + table_name,
                    "Can not Set PageSize " + std::to_string(page_size), nullptr);
   ShowError("Table " + table_name + " has worng page size");

@@ -32,4 +32,15 @@ std::vector<LogEventText> MergeExtraIndexes(const platform::ProfileFile& supplem
   return events;
 }
 
+TableIndexes LoadTableIndexes(const platform::ProfileFile& definitions,
+                              const platform::ProfileFile* supplementary,
+                              const std::string& section) {
+  TableIndexes loaded;
+  loaded.entries = ReadSectionValues(definitions, section);
+  if (supplementary != nullptr) {
+    loaded.events = MergeExtraIndexes(*supplementary, section, loaded.entries);
+  }
+  return loaded;
+}
+
 }  // namespace inxbld::engine

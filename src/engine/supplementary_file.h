@@ -34,4 +34,15 @@ std::vector<LogEventText> MergeExtraIndexes(const platform::ProfileFile& supplem
                                             const std::string& section,
                                             util::NameValueList& index_list);
 
+struct TableIndexes {
+  util::NameValueList entries;
+  std::vector<LogEventText> events;  // the merge's "ADD-X" events, for the caller to log
+};
+
+// A table section's index entries as a run loads them: the entries of the section in the
+// definition file, then, when there is a supplementary file, its merge.
+TableIndexes LoadTableIndexes(const platform::ProfileFile& definitions,
+                              const platform::ProfileFile* supplementary,
+                              const std::string& section);
+
 }  // namespace inxbld::engine

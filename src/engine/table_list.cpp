@@ -34,6 +34,7 @@ TableListLoad LoadTableList(const platform::ProfileFile& definitions) {
       }
       load.ok = false;
       load.message = OutOfDateMsg();
+      load.unusable_section = name;
       std::string listed;
       for (const auto& line : lines) listed += line + "\r\n";
       load.log_detail = load.message + "\r\n" + name + "\r\n" + "\r\n" + "\r\n" +

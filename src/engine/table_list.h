@@ -20,6 +20,7 @@ struct TableListLoad {
   // "LoadTblNamesToLst" event.
   std::string message;
   std::string log_detail;
+  std::string unusable_section;  // the section name that stopped the walk
   // One line per table section, in file order: the section name as read, "=", the table name
   // (marker removed; a full-text table keeps its "*VlrFts" part).
   util::NameValueList tables;

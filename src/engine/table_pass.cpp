@@ -30,6 +30,8 @@ bool TDatProgBuildIndex_DataModule::RunTablePass(const std::string& dictionary_t
       bool need_page_size = false;
 
       main_tbl_.SetTableName(table_list_.Value(table_list_.NameAt(i)));
+      observer_->TableStarted(dictionary_table.empty() ? "dictionary" : "definition",
+                              table_list_.NameAt(i), main_tbl_.TableName());
       (this->*table_loader)(table_list_.NameAt(i));
       log::LogTimedText(table_list_.Line(i));
 
@@ -39,6 +41,7 @@ bool TDatProgBuildIndex_DataModule::RunTablePass(const std::string& dictionary_t
         full_text = true;
         table_name = table_name.substr(0, fts);
         main_tbl_.SetTableName(table_name);
+        observer_->TableIsFullText();
       }
       // Table names reach file paths and statements: only plain file names are rebuilt.
       if (!IsPlainFileName(table_name)) {
@@ -47,12 +50,14 @@ bool TDatProgBuildIndex_DataModule::RunTablePass(const std::string& dictionary_t
 
       if (full_text) {
         BldFtxInx(table_name);
+        observer_->TableFinished();
         continue;
       }
       DeleteIndexes(table_name);
       main_tbl_.SetExclusive(true);
       main_tbl_.Open();
       const bool encrypted = main_tbl_.IsEncrypted();
+      observer_->TableOpened(encrypted);
       if (encrypted) main_tbl_.EnableTableEncryption();
       if (has_page_size_file_) need_page_size = IsNeedNewPageSize(table_name, &page_size);
       BuildIndexes(table_name);
@@ -65,7 +70,10 @@ bool TDatProgBuildIndex_DataModule::RunTablePass(const std::string& dictionary_t
       }
       main_tbl_.Close();
       main_tbl_.SetExclusive(false);
+      observer_->TableFinished();
     } catch (const std::exception& e) {
+      observer_->TableFailed(e);
+      observer_->TableFinished();
       run_failed_ = true;
       ShowError(std::string(e.what()) + "\r\n" + main_tbl_.TableName());
       log::HandleEvent(nullptr, "AddIndexes-ERR", main_tbl_.TableName(), &e);
@@ -110,13 +118,13 @@ int TDatProgBuildIndex_DataModule::CountIndexSteps() {
 }
 
 void TDatProgBuildIndex_DataModule::LoadTblIndexes(const std::string& section) {
-  index_list_ = ReadSectionValues(*definition_ini_, section);
   extra_index_list_.Clear();
   extra_bare_index_list_.Clear();
-  if (!has_supplementary_file_ || !supplementary_ini_) return;
-  for (const LogEventText& event : MergeExtraIndexes(*supplementary_ini_, section, index_list_)) {
-    log::LogEvent(event.tag, event.detail);
-  }
+  TableIndexes loaded = LoadTableIndexes(
+      *definition_ini_,
+      has_supplementary_file_ && supplementary_ini_ ? &*supplementary_ini_ : nullptr, section);
+  index_list_ = std::move(loaded.entries);
+  for (const LogEventText& event : loaded.events) log::LogEvent(event.tag, event.detail);
 }
 
 void TDatProgBuildIndex_DataModule::LoadPrimaryKeyIndex(const std::string& section) {

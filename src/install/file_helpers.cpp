@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "install/path_text.h"
@@ -109,6 +110,29 @@ std::string LoadTextFile(Env& env, const std::string& path) {
   std::string text = lines.Text();
   if (!text.empty()) text.resize(text.size() - 2);  // no CRLF after the last line
   return text;
+}
+
+void WriteFileAtomically(Env& env, const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  const auto fail = [&](const platform::Status& s) {
+    env.DeleteFile(temporary);
+    throw std::runtime_error(path + ": " + s.ToString());
+  };
+  {
+    std::unique_ptr<platform::File> file;
+    platform::Status s = env.OpenFile(temporary, platform::AccessMode::kReadWrite,
+                                      platform::ShareMode::kExclusive,
+                                      platform::Disposition::kCreateAlways, &file);
+    if (!s.ok()) throw std::runtime_error(path + ": " + s.ToString());
+    s = file->Write(0, text.data(), text.size());
+    if (s.ok()) s = file->Sync();
+    if (!s.ok()) {
+      file.reset();
+      fail(s);
+    }
+  }
+  const platform::Status moved = env.ReplaceFile(temporary, path);
+  if (!moved.ok()) fail(moved);
 }
 
 }  // namespace inxbld::install

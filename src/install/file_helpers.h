@@ -48,5 +48,9 @@ bool MoveFileIfLarger(platform::Env& env, const std::string& path, const std::st
 // The file's lines (split at CRLF, CR or LF) joined by CRLF, with no CRLF after the last line.
 // On a read error: the text gathered so far (usually empty).
 std::string LoadTextFile(platform::Env& env, const std::string& path);
+// Writes text as the whole of path in one step: into path + ".tmp" (flushed to disk), then
+// renamed onto path, so that path holds either its old content or all of text. Throws
+// std::runtime_error naming the file when any step fails (the temporary file is removed).
+void WriteFileAtomically(platform::Env& env, const std::string& path, const std::string& text);
 
 }  // namespace inxbld::install

@@ -196,6 +196,9 @@ class Env {
   virtual Status DeleteFile(const std::string& path) = 0;
   // Moves or renames; fails with kErrorAlreadyExists when the target exists.
   virtual Status MoveFile(const std::string& from, const std::string& to) = 0;
+  // Renames a file onto to in one step, replacing a file already there: a reader of to sees
+  // the old file or the new one, never a mix or none. Both must be in one folder.
+  virtual Status ReplaceFile(const std::string& from, const std::string& to) = 0;
   virtual bool FileExists(const std::string& path) = 0;    // a file or a folder
   virtual bool FolderExists(const std::string& path) = 0;  // a folder only
   virtual Status GetAttributes(const std::string& path, FileAttributes* out) = 0;

@@ -20,6 +20,9 @@ class EnvWrapper : public Env {
   Status MoveFile(const std::string& from, const std::string& to) override {
     return target_->MoveFile(from, to);
   }
+  Status ReplaceFile(const std::string& from, const std::string& to) override {
+    return target_->ReplaceFile(from, to);
+  }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
   bool FolderExists(const std::string& path) override { return target_->FolderExists(path); }
   Status GetAttributes(const std::string& path, FileAttributes* out) override {

@@ -30,6 +30,7 @@ class PosixEnv : public Env {
                   Disposition disposition, std::unique_ptr<File>* out) override;
   Status DeleteFile(const std::string& path) override;
   Status MoveFile(const std::string& from, const std::string& to) override;
+  Status ReplaceFile(const std::string& from, const std::string& to) override;
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
   Status GetAttributes(const std::string& path, FileAttributes* out) override;

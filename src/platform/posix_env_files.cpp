@@ -209,6 +209,14 @@ Status PosixEnv::MoveFile(const std::string& from, const std::string& to) {
   });
 }
 
+Status PosixEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return PathError(from, errno);
+  return WithFileUnused(from, [&] {
+    return rename(from.c_str(), to.c_str()) == 0 ? Status::Ok() : PathError(to, errno);
+  });
+}
+
 bool PosixEnv::FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0;

@@ -9,6 +9,8 @@
 // Thread safety: call once per process, on its main thread.
 #pragma once
 
+#include <string>
+
 #include "platform/env.h"
 #include "shell/rebuild_process.h"
 #include "shell/terminal_user_interface.h"
@@ -21,8 +23,18 @@ enum ExitCode : int {
   kExitStartupFailed = 2,  // a start-up check failed; nothing was rebuilt
 };
 
-// What the command line asked for; nothing yet beyond the plain run.
-struct CommandLineOptions {};
+enum class RunnerMode {
+  kRun,     // the rebuild run
+  kPlan,    // --plan: what a run would do, from the definition files alone
+  kVerify,  // --verify: a read-only check of every index order
+};
+
+// What the command line asked for.
+struct CommandLineOptions {
+  RunnerMode mode = RunnerMode::kRun;
+  bool json = false;        // --json: --plan and --verify write a JSON document
+  std::string report_file;  // --report FILE.json (run only): the run's report, empty for none
+};
 
 int RunCommandLine(platform::Env& env, const CommandLineOptions& options,
                    const TerminalWriter& out, const TerminalWriter& err,

@@ -91,7 +91,8 @@ bool RebuildProcess::RunStartupChecks() {
   return true;
 }
 
-bool RebuildProcess::RunRebuild(const std::function<void(bool enabled)>& set_enabled) {
+bool RebuildProcess::RunRebuild(const std::function<void(bool enabled)>& set_enabled,
+                                engine::RunObserver* observer) {
   log::HandleEvent(nullptr, "MainFrm-Bld-Bof", "N", nullptr);
   bool result = false;
   bool outcome_shown = false;
@@ -121,6 +122,7 @@ bool RebuildProcess::RunRebuild(const std::function<void(bool enabled)>& set_ena
         env_, install::Installation(), ui_, [&ads](uiport::Component& owner) {
           return std::make_unique<engine::AdsDatabase>(ads, &owner);
         });
+    rebuild->SetObserver(observer);
     result = rebuild->AddIndexes();
     show_outcome(result);
     rebuild.reset();

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "platform/env.h"
+#include "engine/run_observer.h"
 #include "shell/stop_signal_file.h"
 #include "uiport/form_registry.h"
 #include "uiport/object_description.h"
@@ -70,8 +71,9 @@ class RebuildProcess {
   // the database folder logged; a fresh engine's AddIndexes; the outcome shown ("Completed
   // Successfully" or "Error in Indexes Rebuild "); the engine freed; the stop-signal file
   // withdrawn and set_enabled(true) in every case; "MainFrm-Bld-Eof" with Y/N. Returns the
-  // run's result. Never raises.
-  bool RunRebuild(const std::function<void(bool enabled)>& set_enabled = {});
+  // run's result. Never raises. observer (may be nullptr) hears each step of the engine's run.
+  bool RunRebuild(const std::function<void(bool enabled)>& set_enabled = {},
+                  engine::RunObserver* observer = nullptr);
 
   // Closing the window: a left-over stop-signal file is withdrawn. Never raises.
   void WithdrawStopSignal();

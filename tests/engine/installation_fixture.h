@@ -76,6 +76,7 @@ class InstallationFixture : public ::testing::Test {
       TDatProgBuildIndex_DataModule engine(
           env_, *folders_, ui_,
           [&](uiport::Component& owner) { return std::make_unique<AdsDatabase>(ads, &owner); });
+      engine.SetObserver(observer_);
       result = engine.AddIndexes();
       run_failed_ = engine.RunFailed();
     }
@@ -187,6 +188,7 @@ class InstallationFixture : public ::testing::Test {
   std::string inspect_folder_;  // the database folder Inspect reads (empty: <root>/DB)
   std::string engine_folder_;   // where the engine is loaded from (empty: the build's)
   std::function<void()> before_run_;  // runs after the main connection is up, before the run
+  RunObserver* observer_ = nullptr;   // hears the run's steps
 };
 
 }  // namespace inxbld::engine::testing

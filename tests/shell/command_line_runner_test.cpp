@@ -110,8 +110,8 @@ TEST_F(CommandLineRunnerTest, SystemLockTableThatCannotBeOpenedStopsAtStartUp) {
 
 TEST_F(CommandLineRunnerTest, UnknownArgumentIsRefused) {
   const ProgramResult r = RunRunner({"--frobnicate"});
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("usage:"), std::string::npos);
+  EXPECT_EQ(r.exit_code, 64);  // the usual exit code of a usage error
+  EXPECT_NE(r.err.find("Usage:"), std::string::npos);
   EXPECT_FALSE(fs::exists(demo_.Path(std::string("Logs/UserLog_") + kRunner + ".TXT")));
 }
 

@@ -147,6 +147,11 @@ Status TestEnv::MoveFile(const std::string& from, const std::string& to) {
   return s.ok() ? EnvWrapper::MoveFile(from, to) : s;
 }
 
+Status TestEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  Status s = TEST_CheckFault(Op::kMoveFile, from);
+  return s.ok() ? EnvWrapper::ReplaceFile(from, to) : s;
+}
+
 std::string TestEnv::ModuleFileName() {
   std::lock_guard<std::mutex> lock(mu_);
   return module_ ? *module_ : target()->ModuleFileName();

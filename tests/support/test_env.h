@@ -69,6 +69,8 @@ class TestEnv : public EnvWrapper {
                   Disposition disposition, std::unique_ptr<File>* out) override;
   Status DeleteFile(const std::string& path) override;
   Status MoveFile(const std::string& from, const std::string& to) override;
+  // Fails as MoveFile does (Op::kMoveFile).
+  Status ReplaceFile(const std::string& from, const std::string& to) override;
   std::string ModuleFileName() override;
   std::string ExecutableFileName() override;
   DateTime Now() override;
