@@ -26,6 +26,10 @@ struct Token {
 // false with *error saying what and where.
 bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* error);
 
+// The expression as quoted in an error message: whole when short, else its start and "...",
+// so that a hostile megabyte of input does not come back in every message.
+std::string QuoteForMessage(const std::string& text);
+
 // Letter case folded ASCII comparison.
 bool EqualsNoCase(const std::string& a, const std::string& b);
 
