@@ -65,6 +65,8 @@ inline constexpr uint32_t kBlockSize = 512;
 inline constexpr uint32_t kPageHeaderSize = 16;
 inline constexpr uint32_t kMaxHeight = 32;
 inline constexpr size_t kMaxTagLength = 128;
+// The directory stores an order's expression with a 16-bit length.
+inline constexpr size_t kMaxExpressionLength = 0xFFFF;
 
 struct FileHeader {
   uint32_t directory_block = 0;
