@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dbengine/fulltext/fulltext_options.h"
+#include "dbengine/fulltext/noise_words.h"
 #include "dbengine/sql/parser_internal.h"
 
 namespace inxbld::dbengine::sql {
@@ -150,6 +151,9 @@ EngineStatus Parser::FullTextOptions(CreateIndexStmt* c) {
     return SqlError(native::kBadFullTextValue, c->options.front().pos, why);
   }
   if (Peek().kind == Tok::kString) {
+    if (!fulltext::NoiseWordsFit(Peek().text, &why)) {
+      return SqlError(native::kBadFullTextValue, Peek().pos, why);
+    }
     c->noise_words = Peek().text;
     c->noise_pos = Peek().pos;
     ++at_;
