@@ -460,5 +460,33 @@ TEST_F(RemoteServerTest, ServerGoneGivesItsOwnErrorsAndLeavesTheTablesFree) {
   EXPECT_EQ(Open(both, "Items", true, &t), 0u) << api().LastText();
 }
 
+// Expressions built to exhaust a thread's stack are refused with an error on the client that
+// sent them; the server's other clients never notice.
+TEST_F(RemoteServerTest, HostileExpressionsFailOnlyTheirOwnCall) {
+  IxHandle mine = 0, theirs = 0;
+  ASSERT_EQ(Open(remote_, "Items", true, &mine), 0u) << api().LastText();
+  IxHandle other = ConnectAs("REMOTE");
+  // Each under the 64 KiB an index file stores, so that the parser itself meets them.
+  const std::string deep = std::string(30000, '(') + "ID" + std::string(30000, ')');
+  std::string chain = "ID";
+  for (int i = 0; i < 20000; ++i) chain += "+ID";
+  for (const std::string& expression : {deep, chain, std::string(60000, '-') + "ID"}) {
+    IxHandle order = 0;
+    EXPECT_EQ(api().AdsCreateIndex90(mine, nullptr, "BAD", expression.c_str(), nullptr, nullptr,
+                                     0, 0, nullptr, &order),
+              code::kInvalidExpression);
+    // The server is still there for this client and for the other one.
+    EXPECT_EQ(Count(mine), 3u);
+    IxHandle fresh = ConnectAs("REMOTE");
+    EXPECT_NE(fresh, 0u);
+    if (fresh) {
+      EXPECT_EQ(api().AdsDisconnect(fresh), 0u);
+    }
+  }
+  ASSERT_EQ(api().AdsCloseTable(mine), 0u);
+  ASSERT_EQ(Open(other, "Items", false, &theirs), 0u) << api().LastText();
+  EXPECT_EQ(Count(theirs), 3u);
+}
+
 }  // namespace
 }  // namespace inxbld::dbengine
