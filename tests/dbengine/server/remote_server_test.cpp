@@ -4,6 +4,7 @@
 // served folder, and the errors of a server that is gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -401,6 +402,49 @@ TEST_F(RemoteServerTest, ServerRefusesClientsBeyondItsLimit) {
     if (result == code::kServerBusy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(result, 0u) << api().LastText();
+}
+
+// A stream that never sends its hello is closed after HELLO_TIMEOUT and gives its client slot
+// back: with room for one client, a silent connection does not lock the others out.
+TEST_F(RemoteServerTest, SilentConnectionsAreClosedAfterTheHelloTimeOut) {
+  const std::string work = folder_.Path("hello");
+  std::filesystem::create_directories(work);
+  testing::ServerProcess limited(folder_.Data(), work, "MAX_CLIENTS=1\nHELLO_TIMEOUT=1");
+  const std::string cs = "Data Source=" + folder_.Data() +
+                         ";ServerType=REMOTE;ServerAddress=127.0.0.1:" +
+                         std::to_string(limited.port()) + ";";
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<platform::Socket> silent = RawClient(limited.port(), false);
+  ASSERT_TRUE(silent);
+  // A server without the time-out would leave the read blocked: a guard ends it after 20 s.
+  std::atomic<bool> closed{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 200 && !closed.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!closed.load()) silent->Shutdown();
+  });
+  char byte;
+  EXPECT_FALSE(silent->ReceiveAll(&byte, 1).ok()) << "the silent stream stayed open";
+  const auto waited = std::chrono::steady_clock::now() - start;
+  closed.store(true);
+  guard.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(15)) << "the server did not close the silent stream";
+  IxHandle client = 0;
+  IxResult result = code::kServerBusy;
+  for (int i = 0; i < 600 && result == code::kServerBusy; ++i) {
+    result = api().AdsConnect101(cs.c_str(), nullptr, &client);
+    if (result == code::kServerBusy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(result, 0u) << api().LastText();
+  // A client that said hello is not subject to the time-out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  IxHandle t = 0;
+  EXPECT_EQ(Open(client, "Items", false, &t), 0u) << api().LastText();
+  EXPECT_EQ(api().AdsDisconnect(client), 0u);
+  std::ifstream log_file(work + "/server.log");
+  const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("no hello within 1 s; closed"), std::string::npos) << log;
 }
 
 // The real dbtool through the server prints what it prints locally; without a server it fails
