@@ -21,7 +21,7 @@
 #include "install/path_text.h"
 #include "installation_generator.h"
 #include "log/event_service.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "uiport/form_registry.h"
 #include "uiport/recording_user_interface.h"
 

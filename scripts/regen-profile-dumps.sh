@@ -2,15 +2,19 @@
 # Regenerates the profile-reader corpus (tests/data/profile/*.ini, from make_corpus.py) and its
 # expected dumps, asking the Windows profile functions themselves through Wine:
 #   <name>.expected        section names, key names and values (the shared profile oracle)
-#   <name>.lines.expected  raw section lines and a default's blanks (tools/profile-oracle-ext)
+#   <name>.lines.expected  raw section lines and a default's blanks (scripts/dev/profile-oracle-ext)
 # Dev-time only; commit the results. Needs:
 #   apt-get install -y --no-install-recommends wine64 wine g++-mingw-w64-x86-64
-# The oracle lives in /work/shared/tools/profile-oracle unless PROFILE_ORACLE is set.
+# PROFILE_ORACLE names the folder of the shared profile oracle (its run.sh); there is no default.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 data=$root/tests/data/profile
-oracle=${PROFILE_ORACLE:-/work/shared/tools/profile-oracle}/run.sh
-ext=$root/tools/profile-oracle-ext/run.sh
+if [[ -z ${PROFILE_ORACLE:-} || ! -f $PROFILE_ORACLE/run.sh ]]; then
+  echo "set PROFILE_ORACLE to the folder of the profile oracle (the one holding run.sh)" >&2
+  exit 2
+fi
+oracle=$PROFILE_ORACLE/run.sh
+ext=$root/scripts/dev/profile-oracle-ext/run.sh
 
 # Prints one tool's dump of one file (without the tool's '== FILE' line). Wine now and then
 # dies quietly on a loaded machine and prints nothing, so a dump counts only when two runs agree

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "dbengine/value.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::fuzz {
 

@@ -14,7 +14,7 @@
 #include "common/fixture.h"
 #include "common/mem_env.h"
 #include "common/reseal.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_file.h"
 
 using namespace inxbld::dbengine;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/fixture.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/expr/filter_expression.h"
 #include "dbengine/expr/key_expression.h"
 

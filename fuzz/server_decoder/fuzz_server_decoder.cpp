@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "dbengine/remote/request_codec.h"
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/protocol/request_codec.h"
+#include "dbengine/protocol/wire_format.h"
 
 using namespace inxbld::dbengine::remote;
 

@@ -11,7 +11,7 @@
 
 #include "common/mem_env.h"
 #include "common/reseal.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/table/table_file.h"
 
 using namespace inxbld::dbengine;

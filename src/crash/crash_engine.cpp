@@ -92,6 +92,7 @@ void Notify(Kind kind, const ExceptionReportRecord& record, bool from_signal = f
       bool handled = false;
       handler(record, handled);
     } catch (...) {
+      // One failing listener must not keep the report from the others.
     }
   }
 }
@@ -118,6 +119,7 @@ void OnHang(uint32_t hung_ms) {
     record.report_text = BuildReportText("Main thread hang:", record);
     Notify(Kind::kUnhandled, record);
   } catch (...) {
+    // Runs on the watchdog's thread, where an escaping exception would end the process.
   }
 }
 
@@ -164,6 +166,7 @@ void StartOrStopWatchdogLocked(Engine& engine) {
       record.report_text = BuildReportText(Headline(what, record), record);
       Notify(Kind::kUnhandled, record);
     } catch (...) {
+      // The process is ending already: a failed report must not end it another way.
     }
   }
   internal::ResetSignalToDefault(SIGABRT);
@@ -288,6 +291,7 @@ LastExceptionObject GetLastExceptionObject() {
     } catch (const uiport::Describable* object) {
       last.object = object;
     } catch (...) {
+      // An object of any other type has no description: both pointers stay null.
     }
   }
   return last;
@@ -365,6 +369,7 @@ void OnCatch(void* adjusted, bool from_runtime) {
     record.report_text = BuildReportText(Headline("Handled exception", record), record);
     Notify(Kind::kHandled, record);
   } catch (...) {
+    // Reporting a handled exception must not change what its catch block sees.
   }
 }
 
@@ -387,6 +392,7 @@ void OnFatalSignal(int signal_number, const RawStack& stack) {
     record.report_text = BuildReportText("Fatal signal:", record);
     Notify(Kind::kUnhandled, record, /*from_signal=*/true);
   } catch (...) {
+    // Inside a signal handler: nothing may escape it.
   }
 }
 

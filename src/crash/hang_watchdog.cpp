@@ -22,6 +22,7 @@ bool HangWatchdog::Check(uint32_t timeout_ms) {
   try {
     if (report_) report_(since);
   } catch (...) {
+    // Runs on the watchdog's thread, where an escaping exception would end the process.
   }
   return true;
 }

@@ -139,6 +139,7 @@ void THEMgr::ReportStep(const std::string& name, const ExceptionReportRecord& re
       log::ShowExceptionMessage(*ui, *e);
     }
   } catch (...) {
+    // A report that fails part-way must not raise another exception from the reporter.
   }
 }
 
@@ -166,6 +167,7 @@ void WriteLastExceptionStack2Log(const std::string& tag) {
     log::HandleEvent(last.exception == nullptr ? last.object : nullptr, tag + note,
                      FormatCallStack(stack.get()), last.exception);
   } catch (...) {
+    // A report that fails part-way must not raise another exception from the reporter.
   }
 }
 

@@ -34,6 +34,7 @@ THandleExceptions::THandleExceptions(install::InstallationFolders& folders,
     version_text_ = MakeVersionText(env_, env_.ExecutableFileName(),
                                     folders_.Module().GetModuleFilePath(), module_is_dll_);
   } catch (...) {
+    // The log must be usable without a version text: it stays empty.
   }
 }
 
@@ -77,6 +78,7 @@ bool THandleExceptions::OpenForRecord(std::string* path, OpenLog* log) {
     }
     if (OpenAppending(env_, *path, &log->file, &log->existed)) return true;
   } catch (...) {
+    // A failure here means the first place is not writable: the module's folder is tried next.
   }
   // 2. The same name in the module's folder.
   try {
@@ -167,6 +169,7 @@ void THandleExceptions::WriteEventRecord(const TDatHERecType& record) {
   try {
     opened = OpenForRecord(&path, &log);
   } catch (...) {
+    // Not opened: handled just below, like a file that cannot be opened.
   }
   if (!opened) {
     // Nothing can be written; the next record tries again (and still gets the system header).
@@ -197,6 +200,7 @@ void THandleExceptions::WriteEventRecord(const TDatHERecType& record) {
     }
     log.file.reset();  // closes the file
   } catch (...) {
+    // Writing the log must never fail its caller: a record that cannot be written is lost.
   }
   env_.SetLastError(last_error);
 }

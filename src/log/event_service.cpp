@@ -43,6 +43,7 @@ void StartActivityLog(const std::string& log_name, install::InstallationFolders&
     }
     slot.service->SetLogName(log_name);
   } catch (...) {
+    // The program runs on without an activity log when the service cannot be set up.
   }
 }
 
@@ -76,6 +77,7 @@ void LogRecord(const TDatHERecType& record) {
   try {
     WithActivityLog([&](THandleExceptions& s) { s.WriteEventRecord(record); });
   } catch (...) {
+    // Logging must never fail its caller: a record that cannot be written is lost.
   }
 }
 
@@ -92,6 +94,7 @@ void HandleEvent(const uiport::Describable* sender, const std::string& tag,
       s.WriteEventRecord(r);
     });
   } catch (...) {
+    // Logging must never fail its caller: a record that cannot be written is lost.
   }
 }
 
@@ -104,6 +107,7 @@ void LogText(const std::string& text) {
     WithActivityLog(
         [&](THandleExceptions& s) { s.WriteEventRecord(TextRecord(text, false, s.env())); });
   } catch (...) {
+    // Logging must never fail its caller: a text that cannot be written is lost.
   }
 }
 
@@ -112,6 +116,7 @@ void LogTimedText(const std::string& text) {
     WithActivityLog(
         [&](THandleExceptions& s) { s.WriteEventRecord(TextRecord(text, true, s.env())); });
   } catch (...) {
+    // Logging must never fail its caller: a text that cannot be written is lost.
   }
 }
 
@@ -125,6 +130,7 @@ void ApplicationExceptionHandler(const uiport::Describable* sender, const std::e
       s.WriteEventRecord(r);
     });
   } catch (...) {
+    // Called for an exception already being handled: nothing may escape the handler.
   }
 }
 
@@ -144,6 +150,7 @@ void HandleApplicationException(const uiport::Describable* sender, const std::ex
   try {
     if (handler) handler(sender, e);
   } catch (...) {
+    // The program's own handler must not end the process it reports on.
   }
 }
 

@@ -50,6 +50,7 @@ std::string DescribeSender(const uiport::Describable* sender) {
       }
     }
   } catch (...) {
+    // A sender that cannot describe itself leaves the text without its unit and form.
   }
   return text;
 }
@@ -67,6 +68,7 @@ std::string DescribeParent(const uiport::Describable* sender) {
       parent = p.parent;
     }
   } catch (...) {
+    // A parent that cannot describe itself means no parent is named.
   }
   return std::string();
 }
@@ -91,6 +93,7 @@ std::string DescribeForms(const uiport::FormRegistry& screen) {
               (form->Visible() ? "1" : "0") + " " + form->Caption() + kCrLf;
     }
   } catch (...) {
+    // The screen's description is an extra of a report: what was formed so far is kept.
   }
   return text;
 }
@@ -129,6 +132,7 @@ std::string ExceptionExtraText(const std::exception& e, const uiport::FormRegist
     }
     if (!extra.empty()) extra = kCrLf + extra + " ";
   } catch (...) {
+    // The extra details are optional in a report: what was formed so far is kept.
   }
   return extra;
 }
@@ -152,6 +156,7 @@ void ShowExceptionMessage(uiport::UserInterface& ui, const std::exception& e) {
     if (at != std::string::npos) text.replace(at, 2, message);
     ui.ShowInformationMessage(text);
   } catch (...) {
+    // Called while an exception is being reported: a failing message box must not raise another.
   }
 }
 

@@ -50,7 +50,7 @@ class FileUi : public uiport::UserInterface {
   void SetBusyCursor(bool) override {}
 
  private:
-  void Append(const char* kind, const std::string& text) {
+  void Append(const std::string& kind, const std::string& text) {
     std::ofstream out(path_, std::ios::binary | std::ios::app);
     out << kind << ":" << text;
   }

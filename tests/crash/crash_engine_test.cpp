@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crash/throw_ledger.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "uiport/exception.h"
 
 namespace inxbld::crash {

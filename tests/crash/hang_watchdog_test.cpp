@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::crash {
 namespace {

@@ -5,7 +5,7 @@
 #include "crash/report_manager.h"
 #include "crash/throw_ledger.h"
 #include "log/event_service.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 #include "uiport/exception.h"
 #include "uiport/form_registry.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "log/event_service.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 #include "uiport/exception.h"
 #include "uiport/recording_user_interface.h"

@@ -25,7 +25,7 @@
 #include "dbengine/loader/engine_library.h"
 #include "install/installation_folders.h"
 #include "log/event_service.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 #include "uiport/form_registry.h"
 #include "uiport/recording_user_interface.h"

@@ -8,7 +8,7 @@
 #include "db/ads_table.h"
 #include "db/connection_module.h"
 #include "db/db_fixture.h"
-#include "dbengine/crypto/table_conversion.h"
+#include "dbengine/table/table_conversion.h"
 
 namespace inxbld::db {
 namespace {
@@ -129,7 +129,7 @@ class EncryptedTableTest : public ::testing::Test {
     inst_.CreateTable(name, "RECID:C:10,NAME:C:20", {{"1", "alpha"}, {"2", "beta"}});
     dbengine::crypto::KdfParams cheap;
     cheap.log2_n = dbengine::crypto::kMinLog2N;
-    const dbengine::EngineStatus s = dbengine::crypto::EncryptTable(
+    const dbengine::EngineStatus s = dbengine::EncryptTable(
         platform::Env::Default(), inst_.DbFolder() + "/" + name, password, cheap);
     ASSERT_TRUE(s.ok()) << s.text();
   }

@@ -11,7 +11,7 @@
 #include "engine/build_index_dm.h"
 #include "install/installation_folders.h"
 #include "log/event_service.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "uiport/form_registry.h"
 #include "uiport/recording_user_interface.h"
 

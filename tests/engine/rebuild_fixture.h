@@ -15,7 +15,7 @@
 #include "engine/fake_database.h"
 #include "install/installation_folders.h"
 #include "log/event_service.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 #include "uiport/form_registry.h"
 #include "uiport/recording_user_interface.h"

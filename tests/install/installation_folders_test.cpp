@@ -7,7 +7,7 @@
 
 #include "install/temp_tree.h"
 #include "platform/env_wrapper.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::install {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/temp_tree.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::install {
 namespace {

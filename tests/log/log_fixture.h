@@ -10,7 +10,7 @@
 
 #include "install/installation_folders.h"
 #include "log/activity_log.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 #include "uiport/exception.h"
 #include "uiport/form_registry.h"

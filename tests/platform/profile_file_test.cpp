@@ -58,8 +58,8 @@ std::string DumpKeys(const ProfileFile& file) {
   return out;
 }
 
-// tools/profile-oracle-ext's dump: the raw lines before the first section and of each section,
-// and a default's blanks.
+// scripts/dev/profile-oracle-ext's dump: the raw lines before the first section and of each
+// section, and a default's blanks.
 std::string DumpLines(const ProfileFile& file) {
   std::string out = "top\n";
   for (const std::string& line : file.SectionLines("")) out += "  line <" + Escape(line) + ">\n";

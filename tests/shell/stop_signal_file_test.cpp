@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 #include "uiport/exception.h"
 #include "util/date_time.h"

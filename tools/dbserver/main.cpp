@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "dbengine/client_file_names.h"
-#include "dbengine/local/engine_settings.h"
-#include "dbengine/remote/server_address.h"
+#include "dbengine/common/engine_settings.h"
+#include "dbengine/protocol/server_address.h"
 #include "dbengine/server/database_server.h"
 #include "platform/env.h"
 #include "platform/termination_signal.h"

@@ -12,8 +12,8 @@
 
 #include "commands.h"
 #include "dbengine/client_file_names.h"
-#include "dbengine/crypto/table_conversion.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/table/table_conversion.h"
+#include "dbengine/common/engine_settings.h"
 #include "platform/profile_file.h"
 #include "session.h"
 
@@ -49,9 +49,9 @@ int ConvertCommand(platform::Env& env, const std::string& table, bool to_encrypt
   dbengine::EngineStatus s;
   if (to_encrypted) {
     if (secret.empty()) throw ToolError(0, "an encrypted table needs a non-empty password");
-    s = dbengine::crypto::EncryptTable(&env, path, secret, CreationCost(env));
+    s = dbengine::EncryptTable(&env, path, secret, CreationCost(env));
   } else {
-    s = dbengine::crypto::DecryptTable(&env, path, secret);
+    s = dbengine::DecryptTable(&env, path, secret);
   }
   dbengine::crypto::Wipe(&secret);
   if (!s.ok()) throw ToolError(s.code(), s.text());

@@ -5,7 +5,7 @@
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client_file_names.h"
-#include "dbengine/crypto/table_conversion.h"
+#include "dbengine/table/table_conversion.h"
 #include "install/file_helpers.h"
 #include "install/path_text.h"
 
@@ -111,7 +111,7 @@ void CreateTable(platform::Env& env, IxHandle connection, const std::string& db_
     dbengine::crypto::KdfParams kdf;
     kdf.log2_n = options.kdf_log2_n;
     const std::string path = env.FindCaseInsensitive(db_folder + t.file_name);
-    const dbengine::EngineStatus s = dbengine::crypto::EncryptTable(&env, path, t.password, kdf);
+    const dbengine::EngineStatus s = dbengine::EncryptTable(&env, path, t.password, kdf);
     if (!s.ok()) throw std::runtime_error(t.file_name + " encryption: " + s.text());
   }
 }

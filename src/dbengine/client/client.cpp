@@ -20,9 +20,9 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/module_table.h"
 #include "dbengine/client_file_names.h"
-#include "dbengine/connect_string.h"
-#include "dbengine/engine_codes.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/connect_string.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_settings.h"
 #include "platform/env.h"
 
 #define IX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -33,12 +33,16 @@ using inxbld::dbengine::ClientFile;
 using inxbld::dbengine::ClientFileName;
 namespace code = inxbld::dbengine::code;
 
+// One engine module file, loaded at most once.
+struct LoadedModule {
+  std::unique_ptr<inxbld::platform::SharedLibrary> library;
+  const IxEngineModule* table = nullptr;
+};
+
 struct Loader {
   std::mutex mu;
-  std::unique_ptr<inxbld::platform::SharedLibrary> library;
-  const IxEngineModule* module = nullptr;
-  std::unique_ptr<inxbld::platform::SharedLibrary> remote_library;
-  const IxEngineModule* remote = nullptr;
+  LoadedModule local;
+  LoadedModule remote;
 };
 
 // Never destroyed: the module stays loaded as long as this library, also while the process
@@ -67,60 +71,50 @@ IxResult OwnError(uint32_t code, std::string text) {
   return code;
 }
 
-// The module, loaded on first use (a failed load is retried at the next call).
+// The function table of the module file beside this library, loaded into slot on first use
+// (a failed load is retried at the next call). On failure: nullptr, *why = failure + what went
+// wrong, failure naming the module ("The local engine module PATH").
+const IxEngineModule* LoadModule(LoadedModule* slot, ClientFile file, const char* symbol,
+                                 const std::string& failure, std::string* why) {
+  if (slot->table) return slot->table;
+  const std::string path = OwnFolder() + std::string(ClientFileName(file));
+  std::unique_ptr<inxbld::platform::SharedLibrary> lib;
+  inxbld::platform::Status s = inxbld::platform::Env::Default()->LoadLibrary(path, &lib);
+  if (!s.ok()) {
+    *why = failure + path + " could not be loaded (" + s.ToString() + ").";
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<IxEngineModuleEntry>(lib->Symbol(symbol));
+  const IxEngineModule* m = entry ? entry() : nullptr;
+  if (m == nullptr || m->abi_version != kIxEngineModuleAbi) {
+    *why = failure + path + " is not of this client's version.";
+    return nullptr;
+  }
+  slot->library = std::move(lib);
+  slot->table = m;
+  return m;
+}
+
+// The local engine module.
 const IxEngineModule* Module(std::string* why) {
   Loader& l = TheLoader();
   std::lock_guard<std::mutex> lock(l.mu);
-  if (l.module) return l.module;
-  inxbld::platform::Env* env = inxbld::platform::Env::Default();
-  const std::string path = OwnFolder() + std::string(ClientFileName(ClientFile::local_engine));
-  std::unique_ptr<inxbld::platform::SharedLibrary> lib;
-  inxbld::platform::Status s = env->LoadLibrary(path, &lib);
-  if (!s.ok()) {
-    *why = "The local engine module " + path + " could not be loaded (" + s.ToString() + ").";
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<IxEngineModuleEntry>(lib->Symbol(kIxEngineModuleSymbol));
-  const IxEngineModule* m = entry ? entry() : nullptr;
-  if (m == nullptr || m->abi_version != kIxEngineModuleAbi) {
-    *why = "The local engine module " + path + " is not of this client's version.";
-    return nullptr;
-  }
-  l.library = std::move(lib);
-  l.module = m;
-  return m;
+  return LoadModule(&l.local, ClientFile::local_engine, kIxEngineModuleSymbol,
+                    "The local engine module ", why);
 }
 
 // The communication module, loaded on the first remote connect.
 const IxEngineModule* RemoteModule(std::string* why) {
   Loader& l = TheLoader();
   std::lock_guard<std::mutex> lock(l.mu);
-  if (l.remote) return l.remote;
-  inxbld::platform::Env* env = inxbld::platform::Env::Default();
-  const std::string path = OwnFolder() + std::string(ClientFileName(ClientFile::communication));
-  std::unique_ptr<inxbld::platform::SharedLibrary> lib;
-  inxbld::platform::Status s = env->LoadLibrary(path, &lib);
-  if (!s.ok()) {
-    *why = "No database server can be reached: the communication module " + path +
-           " could not be loaded (" + s.ToString() + ").";
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<IxEngineModuleEntry>(lib->Symbol(kIxRemoteEngineModuleSymbol));
-  const IxEngineModule* m = entry ? entry() : nullptr;
-  if (m == nullptr || m->abi_version != kIxEngineModuleAbi) {
-    *why = "No database server can be reached: the communication module " + path +
-           " is not of this client's version.";
-    return nullptr;
-  }
-  l.remote_library = std::move(lib);
-  l.remote = m;
-  return m;
+  return LoadModule(&l.remote, ClientFile::communication, kIxRemoteEngineModuleSymbol,
+                    "No database server can be reached: the communication module ", why);
 }
 
 const IxEngineModule* LoadedRemoteModule() {
   Loader& l = TheLoader();
   std::lock_guard<std::mutex> lock(l.mu);
-  return l.remote;
+  return l.remote.table;
 }
 
 // Runs call on module m, remembering it as the module of this thread's last call.

@@ -157,12 +157,16 @@ IxResult AdsGetField(IxHandle table, const char* field, char* buffer, uint32_t* 
  * text alike, as ""). */
 IxResult IxIsFieldNull(IxHandle table, const char* field, uint16_t* is_null);
 
-/* --- encryption (tables of this version are never encrypted) ------------------------------- */
+/* --- encryption (docs/dbengine-encryption.md) --------------------------------------------- */
 
+/* An encrypted table opens locked: its fields are known, but records, orders and changes are
+ * 5210 until AdsEnableEncryption is given its password on that handle. */
 IxResult AdsIsTableEncrypted(IxHandle table, uint16_t* encrypted);
 IxResult AdsIsEncryptionEnabled(IxHandle table, uint16_t* enabled);
-/* 5068 on a table that is not encrypted: nothing to do. */
+/* 5211 when the password does not open the table (it stays locked); 5068 on a table that is
+ * not encrypted or already enabled: nothing to do. */
 IxResult AdsEnableEncryption(IxHandle table, const char* password);
+/* Locks the handle again; 5068 where encryption is not enabled. */
 IxResult AdsDisableEncryption(IxHandle table);
 
 /* --- statements ---------------------------------------------------------------------------- */

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "dbengine/collation/crc32.h"
+#include "dbengine/common/byte_coding.h"
 
 namespace inxbld::dbengine::collation {
 namespace {
@@ -22,11 +23,6 @@ constexpr char kMagic[8] = {'I', 'N', 'X', 'C', 'O', 'L', 'L', '\0'};
 constexpr uint16_t kVersion = 1;
 constexpr size_t kNameOffset = 12, kNameSize = 32, kWeightsOffset = 44, kCrcOffset = 300;
 constexpr size_t kFileSize = 304;
-
-uint32_t Le32(const char* p) {
-  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
-         uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
-}
 
 EngineStatus Corrupt(const std::string& file, const std::string& what) {
   return EngineStatus::Error(code::kCorruptFile,
@@ -42,10 +38,10 @@ EngineStatus Collation::Load(const std::string& file_name, std::string_view byte
                                   std::to_string(kFileSize));
   if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return Corrupt(file_name, "not a collation table");
-  const uint16_t version = uint16_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
+  const uint16_t version = GetLe16(bytes.data() + 8);
   if (version != kVersion)
     return Corrupt(file_name, "unknown format version " + std::to_string(version));
-  if (kChecksumsEnforced && Crc32(bytes.data(), kCrcOffset) != Le32(bytes.data() + kCrcOffset))
+  if (kChecksumsEnforced && Crc32(bytes.data(), kCrcOffset) != GetLe32(bytes.data() + kCrcOffset))
     return Corrupt(file_name, "checksum mismatch");
   std::shared_ptr<Collation> c(new Collation());
   std::array<bool, 256> seen{};
@@ -75,12 +71,11 @@ std::shared_ptr<const Collation> Collation::Binary() {
 std::string Collation::Encode(const std::string& name, const std::array<uint8_t, 256>& weights) {
   std::string out(kFileSize, '\0');
   std::memcpy(out.data(), kMagic, sizeof kMagic);
-  out[8] = char(kVersion & 0xFF);
-  out[9] = char(kVersion >> 8);
+  PutLe16(out.data() + 8, kVersion);
   std::memcpy(out.data() + kNameOffset, name.data(), std::min(name.size(), kNameSize));
   std::memcpy(out.data() + kWeightsOffset, weights.data(), 256);
   const uint32_t crc = Crc32(out.data(), kCrcOffset);
-  for (int i = 0; i < 4; ++i) out[kCrcOffset + i] = char((crc >> (8 * i)) & 0xFF);
+  PutLe32(out.data() + kCrcOffset, crc);
   return out;
 }
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 
 namespace inxbld::dbengine::collation {
 

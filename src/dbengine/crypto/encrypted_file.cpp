@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include "dbengine/common/byte_coding.h"
+
 namespace inxbld::dbengine::crypto {
 namespace {
 
@@ -59,7 +61,9 @@ uint64_t EncryptedFile::StoredOffset(uint64_t block) const {
 
 std::string EncryptedFile::Aad(uint64_t block, bool last) const {
   std::string aad = header_.file_id;
-  for (int i = 0; i < 8; ++i) aad.push_back(char((block >> (8 * i)) & 0xff));
+  char number[8];
+  PutLe64(number, block);
+  aad.append(number, 8);
   aad.push_back(last ? 1 : 0);
   return aad;
 }

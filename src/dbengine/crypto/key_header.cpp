@@ -2,37 +2,23 @@
 
 #include <cstring>
 
+#include "dbengine/common/byte_coding.h"
+
 namespace inxbld::dbengine::crypto {
 namespace {
 
 constexpr size_t kCheckedPrefix = 56;  // magic through salt: what the key check covers
 
-void Put16(std::string* s, size_t at, uint32_t v) {
-  (*s)[at] = char(v & 0xff);
-  (*s)[at + 1] = char((v >> 8) & 0xff);
-}
-void Put32(std::string* s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*s)[at + size_t(i)] = char((v >> (8 * i)) & 0xff);
-}
-uint32_t Get16(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8;
-}
-uint32_t Get32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(s[at + size_t(i)]);
-  return v;
-}
-
 // Bytes 0..55 for a cost and salt.
 std::string CheckedPrefix(const KdfParams& kdf, const std::string& salt) {
   std::string p(kCheckedPrefix, '\0');
   std::memcpy(p.data(), kMagic, sizeof kMagic);
-  Put16(&p, 8, 1);
-  Put16(&p, 10, 1);
-  Put16(&p, 12, 1);
+  PutLe16(&p, 8, 1);
+  PutLe16(&p, 10, 1);
+  PutLe16(&p, 12, 1);
   p[14] = char(kdf.log2_n);
-  Put32(&p, 16, kdf.parallel);
-  Put32(&p, 20, uint32_t(kBlockBytes));
+  PutLe32(&p, 16, kdf.parallel);
+  PutLe32(&p, 20, uint32_t(kBlockBytes));
   std::memcpy(p.data() + 24, salt.data(), kSaltBytes);
   return p;
 }
@@ -58,15 +44,15 @@ platform::Status ReadKeyHeader(platform::File* file, KeyHeader* out) {
   if (!s.ok()) return s;
   if (got < fixed.size() || std::memcmp(fixed.data(), kMagic, sizeof kMagic) != 0)
     return Invalid(file->Path(), "is missing or truncated");
-  if (Get16(fixed, 8) != 1 || Get16(fixed, 10) != 1 || Get16(fixed, 12) != 1)
+  if (GetLe16(fixed, 8) != 1 || GetLe16(fixed, 10) != 1 || GetLe16(fixed, 12) != 1)
     return Invalid(file->Path(), "is of an unknown version, cipher or key derivation");
   KeyHeader h;
   h.kdf.log2_n = uint8_t(fixed[14]);
-  h.kdf.parallel = Get32(fixed, 16);
-  h.block_bytes = Get32(fixed, 20);
-  const uint32_t m = Get32(fixed, 104);
+  h.kdf.parallel = GetLe32(fixed, 16);
+  h.block_bytes = GetLe32(fixed, 20);
+  const uint32_t m = GetLe32(fixed, 104);
   if (h.block_bytes != kBlockBytes || m > kMaxMetadataBytes || fixed[15] != 0 ||
-      Get32(fixed, 108) != 0 || h.kdf.log2_n < kMinLog2N || h.kdf.log2_n > kMaxLog2N ||
+      GetLe32(fixed, 108) != 0 || h.kdf.log2_n < kMinLog2N || h.kdf.log2_n > kMaxLog2N ||
       h.kdf.parallel == 0 || h.kdf.parallel > kMaxParallel)
     return Invalid(file->Path(), "holds values out of range");
   h.raw.assign(kFixedHeaderBytes + m + kHeaderMacBytes, '\0');
@@ -124,7 +110,7 @@ KeyHeader MasterKey::NewHeader(const std::string& metadata) const {
   raw += h.file_id;
   raw += key_check_;
   raw.resize(kFixedHeaderBytes, '\0');
-  Put32(&raw, 104, uint32_t(metadata.size()));
+  PutLe32(&raw, 104, uint32_t(metadata.size()));
   raw += metadata;
   raw += Mac(key_, "key header", raw);
   h.raw = std::move(raw);

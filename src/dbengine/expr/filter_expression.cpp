@@ -1,5 +1,6 @@
 #include "dbengine/expr/filter_expression.h"
 
+#include "dbengine/common/text_case.h"
 #include "dbengine/expr/lexer.h"
 #include "dbengine/expr/value_expr.h"
 

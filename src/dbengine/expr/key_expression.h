@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "dbengine/collation/collation.h"
-#include "dbengine/engine_status.h"
-#include "dbengine/value.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine::expr {
 

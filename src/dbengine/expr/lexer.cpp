@@ -12,15 +12,6 @@ std::string QuoteForMessage(const std::string& text) {
   return "\"" + text.substr(0, kShown) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* error) {
   out->clear();
   size_t i = 0;

@@ -30,7 +30,4 @@ bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* erro
 // so that a hostile megabyte of input does not come back in every message.
 std::string QuoteForMessage(const std::string& text);
 
-// Letter case folded ASCII comparison.
-bool EqualsNoCase(const std::string& a, const std::string& b);
-
 }  // namespace inxbld::dbengine::expr

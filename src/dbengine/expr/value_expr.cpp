@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "dbengine/common/text_case.h"
+
 namespace inxbld::dbengine::expr {
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dbengine/expr/lexer.h"
-#include "dbengine/value.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine::expr {
 

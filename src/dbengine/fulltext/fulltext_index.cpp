@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbengine/collation/crc32.h"
+#include "dbengine/common/byte_coding.h"
 #include "dbengine/fulltext/word_splitter.h"
 
 namespace inxbld::dbengine::fulltext {
@@ -97,71 +98,38 @@ void FullTextIndex::Verify(
 
 namespace {
 
-void PutU16(std::string* out, uint32_t v) {
-  out->push_back(static_cast<char>(v & 0xff));
-  out->push_back(static_cast<char>((v >> 8) & 0xff));
+// A word or column name: a u16 length, then the bytes.
+void PutText(ByteWriter* out, const std::string& s) {
+  out->U16(static_cast<uint16_t>(s.size()));
+  out->Raw(s);
 }
-void PutU32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+bool ReadText(ByteReader* r, std::string* s) {
+  uint16_t n = 0;
+  std::string_view bytes;
+  if (!r->U16(&n) || !r->Raw(n, &bytes)) return false;
+  s->assign(bytes);
+  return true;
 }
-void PutText(std::string* out, const std::string& s) {
-  PutU16(out, static_cast<uint32_t>(s.size()));
-  out->append(s);
-}
-
-// Bounds-checked reader over the encoded bytes.
-class Reader {
- public:
-  explicit Reader(const std::string& b) : b_(b) {}
-  bool U8(uint32_t* v) {
-    if (at_ + 1 > b_.size()) return false;
-    *v = static_cast<unsigned char>(b_[at_++]);
-    return true;
-  }
-  bool U16(uint32_t* v) {
-    uint32_t lo, hi;
-    if (!U8(&lo) || !U8(&hi)) return false;
-    *v = lo | (hi << 8);
-    return true;
-  }
-  bool U32(uint32_t* v) {
-    uint32_t a, b;
-    if (!U16(&a) || !U16(&b)) return false;
-    *v = a | (b << 16);
-    return true;
-  }
-  bool Text(std::string* s) {
-    uint32_t n;
-    if (!U16(&n) || at_ + n > b_.size()) return false;
-    *s = b_.substr(at_, n);
-    at_ += n;
-    return true;
-  }
-  size_t Left() const { return b_.size() - at_; }
-
- private:
-  const std::string& b_;
-  size_t at_ = 0;
-};
 
 }  // namespace
 
 std::string FullTextIndex::Encode() const {
-  std::string out = "FTX1";
-  out.push_back(static_cast<char>(options_.min_word_length));
-  out.push_back(static_cast<char>(options_.max_word_length));
-  out.push_back(static_cast<char>(options_.noise));
+  ByteWriter out;
+  out.Raw("FTX1");
+  out.U8(static_cast<uint8_t>(options_.min_word_length));
+  out.U8(static_cast<uint8_t>(options_.max_word_length));
+  out.U8(static_cast<uint8_t>(options_.noise));
   PutText(&out, column_);
-  PutU32(&out, static_cast<uint32_t>(noise_.size()));
+  out.U32(static_cast<uint32_t>(noise_.size()));
   for (const std::string& w : noise_) PutText(&out, w);
-  PutU32(&out, static_cast<uint32_t>(words_.size()));
+  out.U32(static_cast<uint32_t>(words_.size()));
   for (const auto& [key, recnos] : words_) {
     PutText(&out, key);
-    PutU32(&out, static_cast<uint32_t>(recnos.size()));
-    for (uint32_t r : recnos) PutU32(&out, r);
+    out.U32(static_cast<uint32_t>(recnos.size()));
+    for (uint32_t r : recnos) out.U32(r);
   }
-  PutU32(&out, Crc32(out.data(), out.size()));
-  return out;
+  out.U32(Crc32(out.data().data(), out.data().size()));
+  return out.Take();
 }
 
 EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& where,
@@ -172,18 +140,16 @@ EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& 
   };
   if (bytes.size() < 8 || bytes.compare(0, 4, "FTX1") != 0) return corrupt("unknown format");
   const size_t body = bytes.size() - 4;
-  const std::string crc_bytes = bytes.substr(body);
-  Reader tail(crc_bytes);
-  uint32_t stored_crc = 0;
-  tail.U32(&stored_crc);
+  const uint32_t stored_crc = GetLe32(bytes.data() + body);
   if (kChecksumsEnforced && Crc32(bytes.data(), body) != stored_crc)
     return corrupt("checksum mismatch");
   const std::string content = bytes.substr(4, body - 4);
-  Reader r(content);
-  uint32_t min_len, max_len, mode, noise_count, word_count;
+  ByteReader r(content);
+  uint8_t min_len, max_len, mode;
+  uint32_t noise_count, word_count;
   Options options;
   std::string column;
-  if (!r.U8(&min_len) || !r.U8(&max_len) || !r.U8(&mode) || !r.Text(&column)) {
+  if (!r.U8(&min_len) || !r.U8(&max_len) || !r.U8(&mode) || !ReadText(&r, &column)) {
     return corrupt("truncated header");
   }
   if (min_len < 1 || max_len > kLongestWord || min_len > max_len || mode > 1) {
@@ -196,7 +162,7 @@ EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& 
   if (!r.U32(&noise_count)) return corrupt("truncated noise words");
   for (uint32_t i = 0; i < noise_count; ++i) {
     std::string w;
-    if (!r.Text(&w)) return corrupt("truncated noise words");
+    if (!ReadText(&r, &w)) return corrupt("truncated noise words");
     noise.insert(std::move(w));
   }
   auto index = std::make_unique<FullTextIndex>(column, options, std::move(noise), collation);
@@ -205,7 +171,7 @@ EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& 
   for (uint32_t i = 0; i < word_count; ++i) {
     std::string key;
     uint32_t n;
-    if (!r.Text(&key) || !r.U32(&n) || n == 0 || r.Left() / 4 < n) return corrupt("truncated word list");
+    if (!ReadText(&r, &key) || !r.U32(&n) || n == 0 || r.remaining() / 4 < n) return corrupt("truncated word list");
     if (key.empty() || (i > 0 && key <= previous)) return corrupt("words out of order");
     std::set<uint32_t>& recnos = index->words_[key];
     uint32_t last = 0;
@@ -218,7 +184,7 @@ EngineStatus FullTextIndex::Decode(const std::string& bytes, const std::string& 
     }
     previous = std::move(key);
   }
-  if (r.Left() != 0) return corrupt("bytes after the word list");
+  if (r.remaining() != 0) return corrupt("bytes after the word list");
   *out = std::move(index);
   return EngineStatus::Ok();
 }

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "dbengine/collation/collation.h"
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/fulltext/fulltext_options.h"
 
 namespace inxbld::dbengine::fulltext {

@@ -1,15 +1,11 @@
 #include "dbengine/fulltext/fulltext_options.h"
 
+#include "dbengine/common/text_case.h"
+
 #include <cctype>
 
 namespace inxbld::dbengine::fulltext {
 namespace {
-
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 bool ParseLength(const std::string& value, uint32_t* out) {
   if (value.empty() || value.size() > 3) return false;
@@ -27,7 +23,7 @@ bool ParseLength(const std::string& value, uint32_t* out) {
 
 OptionResult ApplyOption(const std::string& name, const std::string& value, Options* options,
                          std::string* explanation) {
-  const std::string key = Upper(name);
+  const std::string key = UpperAscii(name);
   if (key == "MIN_WORD_LENGTH" || key == "MAX_WORD_LENGTH") {
     uint32_t n = 0;
     if (!ParseLength(value, &n)) {
@@ -39,7 +35,7 @@ OptionResult ApplyOption(const std::string& name, const std::string& value, Opti
     return OptionResult::kOk;
   }
   if (key == "NOISE") {
-    const std::string v = Upper(value);
+    const std::string v = UpperAscii(value);
     if (v == "ADD") {
       options->noise = NoiseMode::kAdd;
     } else if (v == "REPLACE") {

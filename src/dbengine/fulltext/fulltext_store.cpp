@@ -1,6 +1,6 @@
 #include "dbengine/fulltext/fulltext_store.h"
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 
 namespace inxbld::dbengine::fulltext {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/fulltext/fulltext_index.h"
 #include "dbengine/index/index_file.h"
 #include "platform/env.h"

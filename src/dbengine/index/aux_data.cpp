@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "dbengine/collation/crc32.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_file_impl.h"
 
 namespace inxbld::dbengine::index {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/index/page_store.h"
 
 namespace inxbld::dbengine::index {

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/expr/lexer.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/text_case.h"
 #include "dbengine/index/btree.h"
 #include "dbengine/index/index_format.h"
 #include "dbengine/index/page_store.h"
@@ -294,7 +294,7 @@ const std::vector<OrderInfo>& IndexFile::Orders() const { return impl_->infos; }
 
 int IndexFile::FindOrder(const std::string& tag) const {
   for (size_t i = 0; i < impl_->orders.size(); ++i)
-    if (expr::EqualsNoCase(impl_->orders[i].dir.tag, tag)) return static_cast<int>(i);
+    if (EqualsNoCase(impl_->orders[i].dir.tag, tag)) return static_cast<int>(i);
   return -1;
 }
 
@@ -344,7 +344,7 @@ EngineStatus IndexFile::CreateOrder(const std::string& tag, const std::string& e
   if (s.ok()) {
     std::vector<OrderState> next = m.orders;
     auto same = std::find_if(next.begin(), next.end(), [&](const OrderState& o) {
-      return expr::EqualsNoCase(o.dir.tag, tag);
+      return EqualsNoCase(o.dir.tag, tag);
     });
     if (same != next.end()) *same = std::move(fresh);
     else next.push_back(std::move(fresh));

@@ -37,10 +37,10 @@
 #include <vector>
 
 #include "dbengine/collation/collation.h"
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/expr/key_expression.h"
-#include "dbengine/record_source.h"
-#include "dbengine/value.h"
+#include "dbengine/common/record_source.h"
+#include "dbengine/common/value.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine::index {

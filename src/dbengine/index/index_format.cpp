@@ -57,8 +57,9 @@ std::string EncodeDirectory(const std::vector<DirEntry>& entries, const std::vec
   std::memcpy(d.data(), kDirMagic, 4);
   PutLe32(d.data() + 8, uint32_t(entries.size()));
   auto put16 = [&](size_t v) {
-    d.push_back(char(v & 0xFF));
-    d.push_back(char((v >> 8) & 0xFF));
+    char b[2];
+    PutLe16(b, uint16_t(v));
+    d.append(b, 2);
   };
   auto put32 = [&](uint32_t v) {
     char b[4];
@@ -98,7 +99,7 @@ EngineStatus DecodeDirectory(const std::string& path, uint32_t block, uint32_t v
   std::vector<DirEntry> entries;
   auto take = [&](size_t n) { return pos + n <= d.size(); };
   auto get16 = [&]() {
-    size_t v = uint8_t(d[pos]) | size_t(uint8_t(d[pos + 1])) << 8;
+    size_t v = GetLe16(d.data() + pos);
     pos += 2;
     return v;
   };

@@ -54,29 +54,20 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/byte_coding.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/index/index_header.h"
 
 namespace inxbld::dbengine::index {
 
-inline constexpr uint32_t kFormatVersion = 2;
 inline constexpr uint32_t kOldestReadableVersion = 1;
 inline constexpr uint32_t kAuxEntryVersion = 1;
-inline constexpr uint32_t kBlockSize = 512;
 inline constexpr uint32_t kPageHeaderSize = 16;
 inline constexpr uint32_t kMaxHeight = 32;
 inline constexpr size_t kMaxTagLength = 128;
 // The directory stores an order's expression with a 16-bit length, and the C API returns it
 // with its terminating NUL in a buffer whose size is 16-bit: one byte less than 64 KiB.
 inline constexpr size_t kMaxExpressionLength = 0xFFFE;
-
-struct FileHeader {
-  uint32_t directory_block = 0;
-  uint32_t directory_length = 0;
-  uint32_t next_tree_id = 1;
-  uint32_t change_counter = 0;
-  uint64_t file_id = 0;  // identity of this file, kept by every commit
-  uint32_t version = kFormatVersion;  // a new directory written by a commit makes it current
-};
 
 struct DirEntry {
   std::string tag, expression;
@@ -90,10 +81,6 @@ struct AuxEntry {
   std::string name;
   uint32_t block = 0, length = 0, crc = 0;
 };
-
-std::string EncodeHeader(const FileHeader& h);  // exactly kBlockSize bytes, h.version stamped
-// Errors: 5050 naming path and page 0.
-EngineStatus DecodeHeader(const std::string& path, const char* block, FileHeader* out);
 
 // Unpadded length, in the layout of version (1: no auxiliary part; aux must then be empty).
 std::string EncodeDirectory(const std::vector<DirEntry>& entries, const std::vector<AuxEntry>& aux,
@@ -112,30 +99,15 @@ inline uint32_t BranchCapacity(uint32_t page_size, uint32_t key_length) {
 }
 
 // Page header accessors on a page buffer.
-inline uint32_t GetLe32(const char* p) {
-  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
-         uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
-}
-inline void PutLe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-inline uint32_t GetBe32(const char* p) {
-  return uint32_t(uint8_t(p[0])) << 24 | uint32_t(uint8_t(p[1])) << 16 |
-         uint32_t(uint8_t(p[2])) << 8 | uint32_t(uint8_t(p[3]));
-}
-inline void PutBe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (24 - 8 * i)) & 0xFF);
-}
 
 // Fills the page header fields (not the checksum).
 void InitPage(char* page, uint32_t page_size, uint32_t tree_id, uint32_t level);
 inline uint32_t PageLevel(const char* page) { return uint8_t(page[8]); }
 inline uint32_t PageCount(const char* page) {
-  return uint32_t(uint8_t(page[10])) | uint32_t(uint8_t(page[11])) << 8;
+  return GetLe16(page + 10);
 }
 inline void SetPageCount(char* page, uint32_t n) {
-  page[10] = char(n & 0xFF);
-  page[11] = char(n >> 8);
+  PutLe16(page + 10, uint16_t(n));
 }
 inline uint32_t PageTreeId(const char* page) { return GetLe32(page + 4); }
 // Computes and stores the checksum.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/entry_sort.h"
 
 namespace inxbld::dbengine::index {

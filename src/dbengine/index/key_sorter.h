@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/index/sort_worker.h"
 #include "platform/env.h"
 #include "platform/page_buffer.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_file_impl.h"
 #include "dbengine/index/key_sorter.h"
 #include "dbengine/index/sort_worker.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dbengine/collation/crc32.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_format.h"
 
 namespace inxbld::dbengine::index {

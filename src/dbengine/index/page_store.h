@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine::index {

@@ -1,7 +1,7 @@
 // A helper thread for CPU-heavy parts of bulk work: an index build hands it full buffers of
 // entries to sort and a large table scan the checks of the next chunk of records, goes on
-// with its own part, then waits for the job's ticket before it touches what the job owns. Jobs run one at a time, in submission order.
-// Internal to the index library.
+// with its own part, then waits for the job's ticket before it touches what the job owns.
+// Jobs run one at a time, in submission order.
 //
 // Promises: every submitted job runs exactly once; Wait(ticket) returns once that job (and
 // every job submitted before it) has finished; the destructor runs the jobs still queued and

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dbengine/client/engine_api.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/local/local_engine.h"
 
 namespace inxbld::dbengine::api {

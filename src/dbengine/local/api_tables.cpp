@@ -1,7 +1,7 @@
 // Tables, fields, record filters, navigation and reading.
-#include <cctype>
 
 #include "dbengine/local/api_impl.h"
+#include "dbengine/common/text_case.h"
 #include "dbengine/local/api_support.h"
 #include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/table/field_spec.h"
@@ -9,11 +9,6 @@
 
 namespace inxbld::dbengine::api {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 EngineStatus WithTable(LocalEngine& e, IxHandle h, TableObject** t) { return e.GetTable(h, t); }
 
@@ -107,7 +102,7 @@ IxResult Impl_AdsOpenTable90(IxHandle connection, const char* name, const char* 
                                  "are supported.");
     if (rights != 1 && rights != 2)
       return EngineStatus::Error(code::kInvalidArgument, "The rights option is 1 or 2.");
-    const std::string c = Upper(Str(collation));
+    const std::string c = UpperAscii(Str(collation));
     if (!c.empty() && c != "ANSI")
       return EngineStatus::Error(code::kInvalidArgument,
                                  "Collation \"" + Str(collation) + "\" is not available.");

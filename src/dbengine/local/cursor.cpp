@@ -1,6 +1,6 @@
 #include "dbengine/local/cursor.h"
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 
 namespace inxbld::dbengine {
 

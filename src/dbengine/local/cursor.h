@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/expr/filter_expression.h"
 #include "dbengine/table/table.h"
-#include "dbengine/value.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine {
 

@@ -1,27 +1,17 @@
 #include "dbengine/local/local_engine.h"
 
-#include "dbengine/connect_string.h"
+#include "dbengine/common/connect_string.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client_file_names.h"
+#include "dbengine/common/text_case.h"
 #include "dbengine/table/field_spec.h"
 #include "platform/stop_at_write_env.h"
 
 namespace inxbld::dbengine {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-EngineStatus BadHandle(uint32_t handle, const char* kind) {
-  return EngineStatus::Error(code::kInvalidHandle, "Handle " + std::to_string(handle) +
-                                                       " is not an open " + kind + ".");
-}
 
 // Loads folder + "Ansi.chr". Missing: 5174 naming the file; damaged: 5050.
 EngineStatus LoadCollationTable(platform::Env* env, const std::string& folder,
@@ -102,37 +92,28 @@ EngineStatus LocalEngine::Connect(const std::string& connect_string, uint32_t* h
   c.type = IX_CONNECTION_LOCAL;
   c.target = std::make_unique<sql::FolderTarget>(env_, path, collation_);
   *handle = next_handle_++;
-  connections_[*handle] = std::move(c);
+  connections_.Add(*handle, std::move(c));
   return EngineStatus::Ok();
 }
 
 EngineStatus LocalEngine::Disconnect(uint32_t handle) {
-  if (!connections_.count(handle)) {
-    auto r = retired_.find(handle);
-    if (r != retired_.end() && r->second == HandleKind::kConnection)
+  if (!connections_.IsOpen(handle)) {
+    if (connections_.WasClosed(handle))
       return EngineStatus::Error(code::kAlreadyDisconnected, "The connection is already closed.");
-    return BadHandle(handle, "connection");
+    return NotAnOpenHandle(handle, "connection");
   }
-  std::vector<uint32_t> tables, statements, cursors;
-  for (auto& [h, t] : tables_)
-    if (t.connection == handle) tables.push_back(h);
-  for (auto& [h, st] : statements_)
-    if (st.connection == handle) statements.push_back(h);
-  for (auto& [h, cur] : cursors_)
-    if (cur.connection == handle) cursors.push_back(h);
+  auto of_connection = [handle](const auto& object) { return object.connection == handle; };
+  const std::vector<uint32_t> tables = tables_.Where(of_connection);
+  const std::vector<uint32_t> statements = statements_.Where(of_connection);
+  const std::vector<uint32_t> cursors = cursors_.Where(of_connection);
   for (uint32_t h : tables) CloseTable(h);
   for (uint32_t h : statements) CloseStatement(h);
   for (uint32_t h : cursors) CloseResultCursor(h);
-  connections_.erase(handle);
-  retired_[handle] = HandleKind::kConnection;
-  return EngineStatus::Ok();
+  return connections_.Close(handle);
 }
 
 EngineStatus LocalEngine::GetConnection(uint32_t handle, ConnectionObject** out) {
-  auto it = connections_.find(handle);
-  if (it == connections_.end()) return BadHandle(handle, "connection");
-  *out = &it->second;
-  return EngineStatus::Ok();
+  return connections_.Get(handle, out);
 }
 
 std::string LocalEngine::TablePath(const ConnectionObject& c, const std::string& name) {
@@ -167,7 +148,7 @@ EngineStatus LocalEngine::OpenTable(uint32_t connection, const std::string& name
   s = t.cursor->GotoTop();
   if (!s.ok()) return s;
   *handle = next_handle_++;
-  tables_[*handle] = std::move(t);
+  tables_.Add(*handle, std::move(t));
   return EngineStatus::Ok();
 }
 
@@ -183,22 +164,15 @@ EngineStatus LocalEngine::CreateTable(uint32_t connection, const std::string& na
 }
 
 EngineStatus LocalEngine::CloseTable(uint32_t handle) {
-  auto it = tables_.find(handle);
-  if (it == tables_.end()) return BadHandle(handle, "table");
-  for (auto& [tag, h] : it->second.index_handles) {
-    indexes_.erase(h);
-    retired_[h] = HandleKind::kIndex;
-  }
-  tables_.erase(it);
-  retired_[handle] = HandleKind::kTable;
-  return EngineStatus::Ok();
+  TableObject* t = nullptr;
+  EngineStatus s = tables_.Get(handle, &t);
+  if (!s.ok()) return s;
+  for (auto& [tag, h] : t->index_handles) indexes_.Close(h);
+  return tables_.Close(handle);
 }
 
 EngineStatus LocalEngine::GetTable(uint32_t handle, TableObject** out) {
-  auto it = tables_.find(handle);
-  if (it == tables_.end()) return BadHandle(handle, "table");
-  *out = &it->second;
-  return EngineStatus::Ok();
+  return tables_.Get(handle, out);
 }
 
 EngineStatus LocalEngine::IndexHandle(uint32_t table, size_t position, uint32_t* handle) {
@@ -211,7 +185,7 @@ EngineStatus LocalEngine::IndexHandle(uint32_t table, size_t position, uint32_t*
     return EngineStatus::Error(code::kUnknownIndex,
                                "The table has no index order number " +
                                    std::to_string(position + 1) + ".");
-  const std::string key = Upper(orders[position].name);
+  const std::string key = UpperAscii(orders[position].name);
   auto it = t->index_handles.find(key);
   if (it != t->index_handles.end()) {
     *handle = it->second;
@@ -219,23 +193,23 @@ EngineStatus LocalEngine::IndexHandle(uint32_t table, size_t position, uint32_t*
   }
   *handle = next_handle_++;
   t->index_handles[key] = *handle;
-  indexes_[*handle] = IndexObject{table, orders[position].name};
+  indexes_.Add(*handle, IndexObject{table, orders[position].name});
   return EngineStatus::Ok();
 }
 
 EngineStatus LocalEngine::GetIndex(uint32_t handle, TableObject** table, index::OrderInfo* info) {
-  auto it = indexes_.find(handle);
-  if (it == indexes_.end()) return BadHandle(handle, "index order");
-  EngineStatus s = GetTable(it->second.table, table);
+  IndexObject* index = nullptr;
+  EngineStatus s = indexes_.Get(handle, &index);
+  if (s.ok()) s = GetTable(index->table, table);
   if (s.ok()) s = (*table)->table->Refresh();
   if (!s.ok()) return s;
   for (const index::OrderInfo& o : (*table)->table->Orders())
-    if (Upper(o.name) == Upper(it->second.tag)) {
+    if (EqualsNoCase(o.name, index->tag)) {
       *info = o;
       return EngineStatus::Ok();
     }
   return EngineStatus::Error(code::kUnknownIndex,
-                             "The index order " + it->second.tag + " no longer exists.");
+                             "The index order " + index->tag + " no longer exists.");
 }
 
 EngineStatus LocalEngine::CreateStatement(uint32_t connection, uint32_t* handle) {
@@ -243,31 +217,25 @@ EngineStatus LocalEngine::CreateStatement(uint32_t connection, uint32_t* handle)
   EngineStatus s = GetConnection(connection, &c);
   if (!s.ok()) return s;
   *handle = next_handle_++;
-  statements_[*handle] = StatementObject{connection, std::make_unique<sql::SqlStatement>()};
+  statements_.Add(*handle, StatementObject{connection, std::make_unique<sql::SqlStatement>()});
   return EngineStatus::Ok();
 }
 
 EngineStatus LocalEngine::GetStatement(uint32_t handle, StatementObject** out) {
-  auto it = statements_.find(handle);
-  if (it == statements_.end()) return BadHandle(handle, "statement");
-  *out = &it->second;
-  return EngineStatus::Ok();
+  return statements_.Get(handle, out);
 }
 
 EngineStatus LocalEngine::CloseStatement(uint32_t handle) {
-  if (!statements_.count(handle)) {
-    auto r = retired_.find(handle);
-    if (r != retired_.end() && r->second == HandleKind::kStatement)
+  if (!statements_.IsOpen(handle)) {
+    if (statements_.WasClosed(handle))
       return EngineStatus::Error(code::kStatementClosed, "The statement is already closed.");
-    return BadHandle(handle, "statement");
+    return NotAnOpenHandle(handle, "statement");
   }
-  std::vector<uint32_t> cursors;
-  for (auto& [h, cur] : cursors_)
-    if (cur.statement == handle) cursors.push_back(h);
-  for (uint32_t h : cursors) CloseResultCursor(h);
-  statements_.erase(handle);
-  retired_[handle] = HandleKind::kStatement;
-  return EngineStatus::Ok();
+  for (uint32_t h : cursors_.Where([handle](const ResultCursorObject& cursor) {
+         return cursor.statement == handle;
+       }))
+    CloseResultCursor(h);
+  return statements_.Close(handle);
 }
 
 EngineStatus LocalEngine::ExecuteStatement(uint32_t handle, uint32_t* cursor) {
@@ -281,32 +249,27 @@ EngineStatus LocalEngine::ExecuteStatement(uint32_t handle, uint32_t* cursor) {
   const sql::ExecResult& result = st->statement->LastResult();
   if (result.has_rows) {
     *cursor = next_handle_++;
-    cursors_.emplace(*cursor, ResultCursorObject{handle, st->connection,
-                                                 ResultCursor(result.columns, result.rows)});
+    cursors_.Add(*cursor, ResultCursorObject{handle, st->connection,
+                                             ResultCursor(result.columns, result.rows)});
   }
   return EngineStatus::Ok();
 }
 
 EngineStatus LocalEngine::GetResultCursor(uint32_t handle, ResultCursorObject** out) {
-  auto it = cursors_.find(handle);
-  if (it == cursors_.end()) return BadHandle(handle, "result cursor");
-  *out = &it->second;
-  return EngineStatus::Ok();
+  return cursors_.Get(handle, out);
 }
 
 EngineStatus LocalEngine::CloseResultCursor(uint32_t handle) {
-  if (!cursors_.erase(handle)) return BadHandle(handle, "result cursor");
-  retired_[handle] = HandleKind::kCursor;
-  return EngineStatus::Ok();
+  return cursors_.Close(handle);
 }
 
 EngineStatus LocalEngine::Kind(uint32_t handle, HandleKind* kind) {
-  if (connections_.count(handle)) *kind = HandleKind::kConnection;
-  else if (tables_.count(handle)) *kind = HandleKind::kTable;
-  else if (indexes_.count(handle)) *kind = HandleKind::kIndex;
-  else if (statements_.count(handle)) *kind = HandleKind::kStatement;
-  else if (cursors_.count(handle)) *kind = HandleKind::kCursor;
-  else return BadHandle(handle, "object");
+  if (connections_.IsOpen(handle)) *kind = HandleKind::kConnection;
+  else if (tables_.IsOpen(handle)) *kind = HandleKind::kTable;
+  else if (indexes_.IsOpen(handle)) *kind = HandleKind::kIndex;
+  else if (statements_.IsOpen(handle)) *kind = HandleKind::kStatement;
+  else if (cursors_.IsOpen(handle)) *kind = HandleKind::kCursor;
+  else return NotAnOpenHandle(handle, "object");
   return EngineStatus::Ok();
 }
 

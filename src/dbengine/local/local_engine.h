@@ -1,6 +1,6 @@
 // The local engine: the process-wide registry of the handles the C API hands out
 // (connections, tables, index orders, statements) and the operations on them. The C functions
-// of the module (local_api_*.cpp) are thin wrappers that lock the engine, call one of these
+// of the module (api_*.cpp) are thin wrappers that lock the engine, call one of these
 // and turn the EngineStatus into the result code and the thread's last error.
 //
 // Promises:
@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/engine_status.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/local/cursor.h"
-#include "dbengine/local/engine_settings.h"
+#include "dbengine/common/engine_settings.h"
+#include "dbengine/local/handle_table.h"
 #include "dbengine/sql/folder_target.h"
 #include "dbengine/sql/statement.h"
 #include "dbengine/table/table.h"
@@ -126,12 +127,11 @@ class LocalEngine {
   std::mutex mu_;
   uint32_t next_handle_ = 0x1000;
   std::shared_ptr<const collation::Collation> collation_;
-  std::map<uint32_t, ConnectionObject> connections_;
-  std::map<uint32_t, TableObject> tables_;
-  std::map<uint32_t, IndexObject> indexes_;
-  std::map<uint32_t, StatementObject> statements_;
-  std::map<uint32_t, ResultCursorObject> cursors_;
-  std::map<uint32_t, HandleKind> retired_;
+  HandleTable<ConnectionObject> connections_{"connection"};
+  HandleTable<TableObject> tables_{"table"};
+  HandleTable<IndexObject> indexes_{"index order"};
+  HandleTable<StatementObject> statements_{"statement"};
+  HandleTable<ResultCursorObject> cursors_{"result cursor"};
 };
 
 }  // namespace inxbld::dbengine

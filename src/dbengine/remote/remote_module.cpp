@@ -7,7 +7,7 @@
 // kIxRemoteHandleBit set and is remembered with its session; calls on it go to that session.
 // Results, out-parameters and error texts are those the server's engine produced, so every
 // call answers as it would locally; the module adds only its own errors 6420..6424
-// (remote_codes.h) and 5018/5024 for handles of a session already ended.
+// (error_codes.h) and 5018/5024 for handles of a session already ended.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,12 +16,11 @@
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/module_table.h"
 #include "dbengine/client_file_names.h"
-#include "dbengine/connect_string.h"
-#include "dbengine/engine_codes.h"
-#include "dbengine/local/engine_settings.h"
-#include "dbengine/remote/api_signatures.h"
+#include "dbengine/common/connect_string.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_settings.h"
+#include "dbengine/protocol/api_signatures.h"
 #include "dbengine/remote/handle_registry.h"
-#include "dbengine/remote/remote_codes.h"
 #include "dbengine/remote/server_session.h"
 
 namespace inxbld::dbengine::remote {

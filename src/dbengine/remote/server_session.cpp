@@ -1,8 +1,7 @@
 #include "dbengine/remote/server_session.h"
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/remote/remote_codes.h"
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/protocol/wire_format.h"
 
 namespace inxbld::dbengine::remote {
 

@@ -15,10 +15,10 @@
 #include <mutex>
 #include <string>
 
-#include "dbengine/engine_status.h"
-#include "dbengine/remote/frame_stream.h"
-#include "dbengine/remote/request_codec.h"
-#include "dbengine/remote/server_address.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/protocol/frame_stream.h"
+#include "dbengine/protocol/request_codec.h"
+#include "dbengine/protocol/server_address.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine::remote {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dbengine/client/engine_api.h"
-#include "dbengine/remote/request_codec.h"
+#include "dbengine/protocol/request_codec.h"
 
 namespace inxbld::dbengine::server {
 

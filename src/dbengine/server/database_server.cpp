@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/remote/remote_codes.h"
-#include "dbengine/remote/request_codec.h"
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/protocol/request_codec.h"
+#include "dbengine/protocol/wire_format.h"
 #include "dbengine/server/session_calls.h"
 
 namespace inxbld::dbengine::server {

@@ -28,9 +28,9 @@
 #include <mutex>
 #include <string>
 
-#include "dbengine/engine_status.h"
-#include "dbengine/remote/frame_stream.h"
-#include "dbengine/remote/server_address.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/protocol/frame_stream.h"
+#include "dbengine/protocol/server_address.h"
 #include "dbengine/server/served_folder.h"
 #include "platform/env.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "dbengine/remote/remote_codes.h"
+#include "dbengine/common/error_codes.h"
 
 namespace inxbld::dbengine::server {
 

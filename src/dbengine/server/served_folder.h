@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "platform/env.h"
 
 namespace inxbld::dbengine::server {

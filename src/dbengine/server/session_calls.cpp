@@ -1,7 +1,7 @@
 #include "dbengine/server/session_calls.h"
 
-#include "dbengine/connect_string.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/connect_string.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/local/api_impl.h"
 #include "dbengine/local/api_support.h"
 #include "dbengine/server/call_frame.h"

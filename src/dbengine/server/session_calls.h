@@ -20,7 +20,7 @@
 #include <set>
 #include <string>
 
-#include "dbengine/remote/request_codec.h"
+#include "dbengine/protocol/request_codec.h"
 #include "dbengine/server/served_folder.h"
 
 namespace inxbld::dbengine::server {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dbengine/fulltext/fulltext_options.h"
-#include "dbengine/value.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine::sql {
 

@@ -4,18 +4,12 @@
 #include <memory>
 #include <set>
 
+#include "dbengine/common/text_case.h"
 #include "dbengine/sql/sql_error.h"
 #include "dbengine/table/value_text.h"
 
 namespace inxbld::dbengine::sql {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 EngineStatus Open(StatementTarget& target, const TableRef& ref, TableUse use,
                   std::unique_ptr<TableAccess>* out) {
@@ -174,7 +168,7 @@ EngineStatus RunCreateTable(const CreateTableStmt& d, StatementTarget& target) {
   std::vector<FieldDef> fields;
   std::set<std::string> names;
   for (const ColumnDef& c : d.columns) {
-    if (!names.insert(Upper(c.field.name)).second) {
+    if (!names.insert(UpperAscii(c.field.name)).second) {
       return SqlError(native::kDuplicateColumn, c.pos, "column " + c.field.name + " is named twice");
     }
     const FieldDef& f = c.field;

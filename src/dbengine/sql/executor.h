@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/sql/ast.h"
 #include "dbengine/sql/predicate.h"
 #include "dbengine/sql/statement_target.h"

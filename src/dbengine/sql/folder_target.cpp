@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/text_case.h"
 #include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/fulltext/noise_words.h"
 #include "dbengine/table/table.h"
@@ -10,18 +11,11 @@
 namespace inxbld::dbengine::sql {
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 std::string TextOf(const Value& v) { return v.kind == Value::Kind::kText ? v.text : ""; }
 
 int ColumnOf(const std::vector<FieldDef>& fields, const std::string& name) {
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (Upper(fields[i].name) == Upper(name)) return static_cast<int>(i);
+    if (EqualsNoCase(fields[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -109,7 +103,7 @@ class FolderTableAccess : public TableAccess {
     std::vector<fulltext::NamedIndex> next;
     bool replaced = false;
     for (auto& n : fulltext_) {
-      if (Upper(n.name) == Upper(d.name)) {
+      if (EqualsNoCase(n.name, d.name)) {
         next.push_back({n.name, std::move(index)});
         replaced = true;
       } else {
@@ -124,7 +118,7 @@ class FolderTableAccess : public TableAccess {
   EngineStatus DropOrder(const std::string& name, bool* found) override {
     *found = false;
     for (size_t k = 0; k < fulltext_.size(); ++k) {
-      if (Upper(fulltext_[k].name) == Upper(name)) {
+      if (EqualsNoCase(fulltext_[k].name, name)) {
         *found = true;
         fulltext_.erase(fulltext_.begin() + static_cast<long>(k));
         return fulltext::SaveStore(env_, path_, fulltext_);
@@ -132,7 +126,7 @@ class FolderTableAccess : public TableAccess {
     }
     std::vector<index::OrderInfo> keep = table_->Orders();
     auto it = std::find_if(keep.begin(), keep.end(),
-                           [&](const index::OrderInfo& o) { return Upper(o.name) == Upper(name); });
+                           [&](const index::OrderInfo& o) { return EqualsNoCase(o.name, name); });
     if (it == keep.end()) return EngineStatus::Ok();
     *found = true;
     keep.erase(it);
@@ -155,7 +149,7 @@ class FolderTableAccess : public TableAccess {
     *has_index = false;
     recnos->clear();
     for (const auto& n : fulltext_) {
-      if (Upper(n.index->Column()) != Upper(column)) continue;
+      if (UpperAscii(n.index->Column()) != UpperAscii(column)) continue;
       *has_index = true;
       for (uint32_t r : n.index->Search(words)) {
         if (r > table_->File().RecordCount()) continue;

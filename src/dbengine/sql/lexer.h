@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 
 namespace inxbld::dbengine::sql {
 

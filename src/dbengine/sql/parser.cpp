@@ -1,8 +1,8 @@
 #include "dbengine/sql/parser.h"
 
-#include <cctype>
 #include <cstdlib>
 
+#include "dbengine/common/text_case.h"
 #include "dbengine/fulltext/fulltext_options.h"
 #include "dbengine/fulltext/noise_words.h"
 #include "dbengine/sql/parser_internal.h"
@@ -10,15 +10,7 @@
 namespace inxbld::dbengine::sql {
 namespace internal {
 
-bool SameWord(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return i == a.size() && b[i] == '\0';
-}
+bool SameWord(const std::string& a, const char* b) { return EqualsNoCase(a, b); }
 
 EngineStatus Parser::ParseStatement(Statement* out) {
   if (Peek().kind == Tok::kEnd) {

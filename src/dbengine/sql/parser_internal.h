@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/sql/ast.h"
 #include "dbengine/sql/lexer.h"
 #include "dbengine/sql/parser.h"

@@ -1,7 +1,8 @@
 #include "dbengine/sql/sql_error.h"
 
-#include <algorithm>
 #include <cctype>
+
+#include "dbengine/common/text_case.h"
 
 namespace inxbld::dbengine::sql {
 
@@ -12,9 +13,7 @@ EngineStatus SqlError(uint32_t native_number, size_t pos, const std::string& exp
 }
 
 uint32_t NativeErrorOf(const std::string& text) {
-  std::string upper = text;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string upper = UpperAscii(text);
   if (upper.find("ERROR 7200:") == std::string::npos) return 0;
   static const std::string kMarker = "NATIVEERROR = ";
   size_t at = upper.find(kMarker);

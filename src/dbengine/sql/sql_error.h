@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 
 namespace inxbld::dbengine::sql {
 

@@ -1,17 +1,11 @@
 #include "dbengine/sql/statement.h"
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/text_case.h"
 #include "dbengine/sql/parser.h"
 
 namespace inxbld::dbengine::sql {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 EngineStatus OutOfRange(const char* option, uint16_t value) {
   return EngineStatus::Error(code::kInvalidArgument,
@@ -46,9 +40,9 @@ EngineStatus SqlStatement::Prepare(const std::string& text) {
 }
 
 const ParamInfo* SqlStatement::FindParam(const std::string& name) const {
-  const std::string want = Upper(name);
+  const std::string want = UpperAscii(name);
   for (const ParamInfo& p : params_) {
-    if (Upper(p.name) == want) return &p;
+    if (UpperAscii(p.name) == want) return &p;
   }
   return nullptr;
 }
@@ -57,7 +51,7 @@ EngineStatus SqlStatement::Bind(const std::string& name, Value value) {
   if (FindParam(name) == nullptr) {
     return EngineStatus::Error(code::kInvalidArgument, "the statement has no parameter :" + name);
   }
-  bound_[Upper(name)] = std::move(value);
+  bound_[UpperAscii(name)] = std::move(value);
   return EngineStatus::Ok();
 }
 
@@ -65,18 +59,18 @@ EngineStatus SqlStatement::SetEmpty(const std::string& name) {
   if (FindParam(name) == nullptr) {
     return EngineStatus::Error(code::kInvalidArgument, "the statement has no parameter :" + name);
   }
-  bound_.erase(Upper(name));
+  bound_.erase(UpperAscii(name));
   return EngineStatus::Ok();
 }
 
 EngineStatus SqlStatement::Execute(StatementTarget& target) {
   last_ = ExecResult{};
   if (!statement_) {
-    return EngineStatus::Error(code::kSqlParseError,
+    return EngineStatus::Error(code::kNoPreparedStatement,
                                "error 7209: the statement has no successfully prepared text");
   }
   ParamLookup lookup = [this](const std::string& name) -> const Value* {
-    auto it = bound_.find(Upper(name));
+    auto it = bound_.find(UpperAscii(name));
     return it == bound_.end() ? nullptr : &it->second;
   };
   EngineStatus s = sql::Execute(*statement_, lookup, target, &last_);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/sql/ast.h"
 #include "dbengine/sql/executor.h"
 #include "dbengine/sql/statement_target.h"

@@ -14,7 +14,8 @@
 #include <cstring>
 
 #include "dbengine/collation/crc32.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/byte_coding.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_format.h"
 #include "dbengine/table/folder_sync.h"
 #include "dbengine/table/table_file.h"
@@ -28,14 +29,6 @@ constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 64;
 constexpr size_t kEntryHeader = 16;
 
-void Put32(std::string* out, size_t at, uint32_t v) { index::PutLe32(out->data() + at, v); }
-void Put64(std::string* out, size_t at, uint64_t v) {
-  Put32(out, at, uint32_t(v));
-  Put32(out, at + 4, uint32_t(v >> 32));
-}
-uint64_t Get64(const char* p) {
-  return uint64_t(index::GetLe32(p)) | uint64_t(index::GetLe32(p + 4)) << 32;
-}
 
 EngineStatus JournalIo(const std::string& path, const platform::Status& s) {
   return FromPlatform(s, "Journal " + path);
@@ -54,19 +47,19 @@ EngineStatus WriteJournal(platform::Env* env, const std::string& path,
                           const JournalContents& c) {
   std::string bytes(kHeaderSize, '\0');
   std::memcpy(bytes.data(), kMagic, 8);
-  Put32(&bytes, 8, kVersion);
-  Put32(&bytes, 12, uint32_t(c.table.size() + c.index.size()));
-  Put32(&bytes, 16, c.header_length);
-  Put32(&bytes, 20, c.record_length);
-  Put32(&bytes, 24, c.record_count);
-  Put64(&bytes, 32, c.index_id);
-  Put64(&bytes, 40, c.index_size);
+  PutLe32(&bytes, 8, kVersion);
+  PutLe32(&bytes, 12, uint32_t(c.table.size() + c.index.size()));
+  PutLe32(&bytes, 16, c.header_length);
+  PutLe32(&bytes, 20, c.record_length);
+  PutLe32(&bytes, 24, c.record_count);
+  PutLe64(&bytes, 32, c.index_id);
+  PutLe64(&bytes, 40, c.index_size);
   auto add = [&](uint8_t file, const index::SavedBytes& b) {
     const size_t at = bytes.size();
     bytes.resize(at + kEntryHeader, '\0');
     bytes[at] = char(file);
-    Put64(&bytes, at + 4, b.offset);
-    Put32(&bytes, at + 12, uint32_t(b.bytes.size()));
+    PutLe64(&bytes, at + 4, b.offset);
+    PutLe32(&bytes, at + 12, uint32_t(b.bytes.size()));
     bytes += b.bytes;
   };
   for (const index::SavedBytes& b : c.table) add(0, b);
@@ -74,7 +67,7 @@ EngineStatus WriteJournal(platform::Env* env, const std::string& path,
   const uint32_t crc = Crc32(bytes.data(), bytes.size());
   bytes.append(kTrailer, 4);
   bytes.resize(bytes.size() + 4);
-  Put32(&bytes, bytes.size() - 4, crc);
+  PutLe32(&bytes, bytes.size() - 4, crc);
 
   std::unique_ptr<platform::File> f;
   platform::Status s = env->OpenFile(path, platform::AccessMode::kReadWrite,
@@ -104,27 +97,27 @@ EngineStatus ReadJournal(platform::Env* env, const std::string& path, bool* comp
   s = f->Read(0, bytes.size(), bytes.data(), &got);
   if (!s.ok()) return JournalIo(path, s);
   if (got != size || std::memcmp(bytes.data(), kMagic, 8) != 0 ||
-      index::GetLe32(bytes.data() + 8) != kVersion)
+      GetLe32(bytes.data() + 8) != kVersion)
     return EngineStatus::Ok();
   const size_t body = bytes.size() - 8;
   if (std::memcmp(bytes.data() + body, kTrailer, 4) != 0 ||
-      index::GetLe32(bytes.data() + body + 4) != Crc32(bytes.data(), body))
+      GetLe32(bytes.data() + body + 4) != Crc32(bytes.data(), body))
     return EngineStatus::Ok();
   JournalContents c;
   const char* p = bytes.data();
-  const uint32_t entries = index::GetLe32(p + 12);
-  c.header_length = index::GetLe32(p + 16);
-  c.record_length = index::GetLe32(p + 20);
-  c.record_count = index::GetLe32(p + 24);
-  c.index_id = Get64(p + 32);
-  c.index_size = Get64(p + 40);
+  const uint32_t entries = GetLe32(p + 12);
+  c.header_length = GetLe32(p + 16);
+  c.record_length = GetLe32(p + 20);
+  c.record_count = GetLe32(p + 24);
+  c.index_id = GetLe64(p + 32);
+  c.index_size = GetLe64(p + 40);
   size_t at = kHeaderSize;
   for (uint32_t i = 0; i < entries; ++i) {
     if (at + kEntryHeader > body) return EngineStatus::Ok();
     const uint8_t file = uint8_t(p[at]);
     index::SavedBytes b;
-    b.offset = Get64(p + at + 4);
-    const uint32_t n = index::GetLe32(p + at + 12);
+    b.offset = GetLe64(p + at + 4);
+    const uint32_t n = GetLe32(p + at + 12);
     at += kEntryHeader;
     if (file > 1 || n > body - at) return EngineStatus::Ok();
     b.bytes.assign(p + at, n);

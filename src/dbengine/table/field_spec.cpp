@@ -1,15 +1,12 @@
 #include "dbengine/table/field_spec.h"
 
+#include "dbengine/common/text_case.h"
+
 #include <cctype>
 #include <cstdlib>
 
 namespace inxbld::dbengine {
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 EngineStatus Bad(const std::string& name, const std::string& what) {
   return EngineStatus::Error(code::kInvalidFieldSpec,
@@ -61,9 +58,9 @@ std::string TypeLetter(FieldType type) {
 }
 
 int FindField(const std::vector<FieldDef>& fields, const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = UpperAscii(name);
   for (size_t i = 0; i < fields.size(); ++i)
-    if (Upper(fields[i].name) == wanted) return int(i);
+    if (UpperAscii(fields[i].name) == wanted) return int(i);
   return -1;
 }
 
@@ -110,7 +107,7 @@ EngineStatus ParseFieldSpec(const std::string& spec, std::vector<FieldDef>* fiel
     FieldDef f;
     f.name = Trim(parts[0]);
     if (parts.size() < 2 || parts.size() > 3) return Bad(f.name, "expected NAME:TYPE[:LENGTH]");
-    const std::string type = Upper(Trim(parts[1]));
+    const std::string type = UpperAscii(Trim(parts[1]));
     const std::string length = parts.size() == 3 ? Trim(parts[2]) : "";
     unsigned n = 0, d = 0;
     if (type == "C" || type == "V") {

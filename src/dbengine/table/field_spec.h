@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/engine_status.h"
-#include "dbengine/value.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine {
 

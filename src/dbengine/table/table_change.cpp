@@ -18,8 +18,8 @@
 //   lock writes back. A failure reported to this process is undone at once the same way.
 #include <string>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/index/index_format.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/index/index_header.h"
 #include "dbengine/table/change_journal.h"
 #include "dbengine/table/table.h"
 

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/engine_status.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_status.h"
 #include "dbengine/index/index_file.h"
-#include "dbengine/record_source.h"
+#include "dbengine/common/record_source.h"
 #include "dbengine/table/table_format.h"
 #include "platform/env.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbengine/collation/crc32.h"
+#include "dbengine/common/byte_coding.h"
 #include "dbengine/table/field_spec.h"
 
 namespace inxbld::dbengine {
@@ -11,21 +12,6 @@ namespace {
 
 constexpr char kMagic[8] = {'I', 'N', 'X', 'T', 'A', 'B', 'L', 'E'};
 constexpr size_t kCrcOffset = 60;
-
-void Put16(std::string* s, size_t at, uint16_t v) {
-  (*s)[at] = char(v & 0xff);
-  (*s)[at + 1] = char(v >> 8);
-}
-void Put32(std::string* s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*s)[at + i] = char((v >> (8 * i)) & 0xff);
-}
-uint16_t Get16(const std::string& s, size_t at) {
-  return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8);
-}
-uint32_t Get32(const std::string& s, size_t at) {
-  return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
-         uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
-}
 
 EngineStatus Corrupt(const std::string& file, const std::string& where, const std::string& what) {
   return EngineStatus::Error(code::kCorruptFile,
@@ -49,7 +35,7 @@ bool KnownType(uint16_t t) {
 }
 
 uint32_t HeaderCrc(std::string bytes) {
-  Put32(&bytes, kCrcOffset, 0);
+  PutLe32(&bytes, kCrcOffset, 0);
   return Crc32(bytes.data(), bytes.size());
 }
 
@@ -71,22 +57,22 @@ TableHeader LayOut(const std::vector<FieldDef>& fields) {
 std::string EncodeHeader(const TableHeader& h) {
   std::string s(h.header_length, '\0');
   std::memcpy(s.data(), kMagic, sizeof kMagic);
-  Put32(&s, 8, kTableFormatVersion);
-  Put32(&s, 12, h.header_length);
-  Put32(&s, 16, h.record_length);
-  Put32(&s, 20, h.record_count);
-  Put16(&s, 24, uint16_t(h.fields.size()));
-  Put16(&s, 26, h.flags);
+  PutLe32(&s, 8, kTableFormatVersion);
+  PutLe32(&s, 12, h.header_length);
+  PutLe32(&s, 16, h.record_length);
+  PutLe32(&s, 20, h.record_count);
+  PutLe16(&s, 24, uint16_t(h.fields.size()));
+  PutLe16(&s, 26, h.flags);
   for (size_t i = 0; i < h.fields.size(); ++i) {
     const size_t at = kTableHeaderFixed + kFieldDescriptorSize * i;
     const FieldDef& f = h.fields[i];
     std::memcpy(s.data() + at, f.name.data(), std::min<size_t>(f.name.size(), kMaxFieldName));
-    Put16(&s, at + 32, uint16_t(f.type));
-    Put16(&s, at + 34, f.length);
-    Put16(&s, at + 36, f.decimals);
-    Put32(&s, at + 40, h.offsets[i]);
+    PutLe16(&s, at + 32, uint16_t(f.type));
+    PutLe16(&s, at + 34, f.length);
+    PutLe16(&s, at + 36, f.decimals);
+    PutLe32(&s, at + 40, h.offsets[i]);
   }
-  Put32(&s, kCrcOffset, HeaderCrc(s));
+  PutLe32(&s, kCrcOffset, HeaderCrc(s));
   return s;
 }
 
@@ -95,11 +81,11 @@ EngineStatus PeekHeaderLength(const std::string& file, const std::string& bytes,
   if (bytes.size() < kTableHeaderFixed) return Corrupt(file, "the header", "file too short");
   if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return Corrupt(file, "the header", "not a table file");
-  const uint32_t version = Get32(bytes, 8);
+  const uint32_t version = GetLe32(bytes, 8);
   if (version != kTableFormatVersion)
     return Corrupt(file, "the header", "unknown format version " + std::to_string(version));
-  const uint32_t n = Get16(bytes, 24);
-  const uint32_t len = Get32(bytes, 12);
+  const uint32_t n = GetLe16(bytes, 24);
+  const uint32_t len = GetLe32(bytes, 12);
   if (n < 1 || n > kMaxFields || len != kTableHeaderFixed + kFieldDescriptorSize * n)
     return Corrupt(file, "the header", "field count and header length disagree");
   *length = len;
@@ -111,32 +97,32 @@ EngineStatus DecodeHeader(const std::string& file, const std::string& bytes, Tab
   EngineStatus s = PeekHeaderLength(file, bytes, &len);
   if (!s.ok()) return s;
   if (bytes.size() != len) return Corrupt(file, "the header", "file too short");
-  if (kChecksumsEnforced && HeaderCrc(bytes) != Get32(bytes, kCrcOffset))
+  if (kChecksumsEnforced && HeaderCrc(bytes) != GetLe32(bytes, kCrcOffset))
     return Corrupt(file, "the header", "checksum mismatch");
   std::vector<FieldDef> fields;
-  const uint32_t n = Get16(bytes, 24);
+  const uint32_t n = GetLe16(bytes, 24);
   for (uint32_t i = 0; i < n; ++i) {
     const size_t at = kTableHeaderFixed + kFieldDescriptorSize * i;
     FieldDef f;
     f.name.assign(bytes.data() + at, strnlen(bytes.data() + at, kMaxFieldName + 1));
-    const uint16_t type = Get16(bytes, at + 32);
+    const uint16_t type = GetLe16(bytes, at + 32);
     if (!KnownType(type))
       return Corrupt(file, "field " + std::to_string(i + 1), "unknown type " + std::to_string(type));
     f.type = FieldType(type);
-    f.length = Get16(bytes, at + 34);
-    f.decimals = Get16(bytes, at + 36);
+    f.length = GetLe16(bytes, at + 34);
+    f.decimals = GetLe16(bytes, at + 36);
     fields.push_back(f);
   }
   if (!ValidateFields(fields).ok())
     return Corrupt(file, "the field descriptors", "invalid field definitions");
   TableHeader h = LayOut(fields);
   for (uint32_t i = 0; i < n; ++i)
-    if (Get32(bytes, kTableHeaderFixed + kFieldDescriptorSize * i + 40) != h.offsets[i])
+    if (GetLe32(bytes, kTableHeaderFixed + kFieldDescriptorSize * i + 40) != h.offsets[i])
       return Corrupt(file, "field " + std::to_string(i + 1), "slot offset disagrees");
-  if (Get32(bytes, 16) != h.record_length)
+  if (GetLe32(bytes, 16) != h.record_length)
     return Corrupt(file, "the header", "record length disagrees with the fields");
-  h.record_count = Get32(bytes, 20);
-  h.flags = Get16(bytes, 26);
+  h.record_count = GetLe32(bytes, 20);
+  h.flags = GetLe16(bytes, 26);
   *out = std::move(h);
   return EngineStatus::Ok();
 }
@@ -161,24 +147,24 @@ std::string EncodeRecord(const TableHeader& h, bool deleted, const std::vector<V
         std::memcpy(data, v.text.data(), std::min<size_t>(v.text.size(), f.length));
         break;
       case FieldType::kInteger:
-        Put32(&r, at + 1, uint32_t(int32_t(v.number)));
+        PutLe32(&r, at + 1, uint32_t(int32_t(v.number)));
         break;
       case FieldType::kNumeric: {
         uint64_t bits;
         std::memcpy(&bits, &v.number, 8);
-        Put32(&r, at + 1, uint32_t(bits));
-        Put32(&r, at + 5, uint32_t(bits >> 32));
+        PutLe32(&r, at + 1, uint32_t(bits));
+        PutLe32(&r, at + 5, uint32_t(bits >> 32));
         break;
       }
       case FieldType::kDate:
-        Put32(&r, at + 1, uint32_t(v.julian));
+        PutLe32(&r, at + 1, uint32_t(v.julian));
         break;
       case FieldType::kLogical:
         *data = v.logical ? 'T' : 'F';
         break;
     }
   }
-  Put32(&r, h.record_length - 4, Crc32(r.data(), h.record_length - 4));
+  PutLe32(&r, h.record_length - 4, Crc32(r.data(), h.record_length - 4));
   return r;
 }
 
@@ -189,9 +175,7 @@ EngineStatus CheckRecord(const std::string& file, const TableHeader& h, uint32_t
   };
   if (size != h.record_length) return corrupt("file too short");
   if (kChecksumsEnforced) {
-    uint32_t stored;
-    const auto* p = reinterpret_cast<const uint8_t*>(r + h.record_length - 4);
-    stored = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    const uint32_t stored = GetLe32(r + h.record_length - 4);
     if (Crc32(r, h.record_length - 4) != stored) return corrupt("checksum mismatch");
   }
   if (r[0] != kLiveMark && r[0] != kDeletedMark) return corrupt("bad record mark");
@@ -217,10 +201,6 @@ void DecodeField(const TableHeader& h, size_t field, const char* r, Value* out) 
     return;
   }
   const char* data = r + at + 1;
-  auto get32 = [](const char* p) {
-    return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 |
-           uint32_t(uint8_t(p[2])) << 16 | uint32_t(uint8_t(p[3])) << 24;
-  };
   switch (f.type) {
     case FieldType::kCharacter:
     case FieldType::kCiCharacter: {
@@ -232,17 +212,17 @@ void DecodeField(const TableHeader& h, size_t field, const char* r, Value* out) 
     }
     case FieldType::kInteger:
       out->kind = Value::Kind::kNumber;
-      out->number = double(int32_t(get32(data)));
+      out->number = double(int32_t(GetLe32(data)));
       break;
     case FieldType::kNumeric: {
-      const uint64_t bits = uint64_t(get32(data)) | uint64_t(get32(data + 4)) << 32;
+      const uint64_t bits = GetLe64(data);
       out->kind = Value::Kind::kNumber;
       std::memcpy(&out->number, &bits, 8);
       break;
     }
     case FieldType::kDate:
       out->kind = Value::Kind::kDate;
-      out->julian = int32_t(get32(data));
+      out->julian = int32_t(GetLe32(data));
       break;
     case FieldType::kLogical:
       out->kind = Value::Kind::kLogical;

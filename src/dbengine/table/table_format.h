@@ -41,8 +41,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_status.h"
-#include "dbengine/value.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine {
 

@@ -1,5 +1,7 @@
 #include "dbengine/table/value_text.h"
 
+#include "dbengine/common/text_case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -49,11 +51,6 @@ EngineStatus Fits(const FieldDef& field, const Value& value, const std::string& 
     case FieldType::kLogical: return EngineStatus::Ok();
   }
   return BadValue(field, shown, "unknown field type");
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 bool AllDigits(const std::string& s) {
@@ -197,7 +194,7 @@ EngineStatus ParseValue(const FieldDef& field, const std::string& text, Value* o
       return EngineStatus::Ok();
     }
     case FieldType::kLogical: {
-      const std::string u = Upper(text);
+      const std::string u = UpperAscii(text);
       if (u == "T" || u == "Y" || u == "TRUE" || u == "1") *out = Value::Logical(true);
       else if (u == "F" || u == "N" || u == "FALSE" || u == "0") *out = Value::Logical(false);
       else return BadValue(field, text, "not a logical (T or F)");

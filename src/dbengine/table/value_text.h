@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dbengine/engine_codes.h"
-#include "dbengine/engine_status.h"
-#include "dbengine/value.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/common/engine_status.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine {
 

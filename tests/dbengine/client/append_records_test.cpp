@@ -9,7 +9,7 @@
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/engine_loader.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 
 namespace inxbld::dbengine {
 namespace {

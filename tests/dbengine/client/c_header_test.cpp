@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dbengine/client_file_names.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "platform/env.h"
 
 extern "C" int CApiReportsVersion(uint32_t* major, uint32_t* minor);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dbengine/client/engine_api.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/client/engine_loader.h"
 
 namespace inxbld::dbengine {

@@ -7,7 +7,7 @@
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/engine_loader.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 
 namespace inxbld::dbengine {
 namespace {
@@ -227,7 +227,7 @@ TEST_P(StatementApiTest, SelectCursorReadsRowByRowThroughTheTableCalls) {
 
 TEST_P(StatementApiTest, ErrorsTheAccessObjectsLookFor) {
   IxHandle cursor = 0;
-  EXPECT_EQ(api().AdsExecuteSQL(st_, &cursor), code::kSqlParseError);  // nothing prepared
+  EXPECT_EQ(api().AdsExecuteSQL(st_, &cursor), code::kNoPreparedStatement);  // nothing prepared
   EXPECT_EQ(Run("delete frm Items"), code::kSqlError);
   EXPECT_NE(api().LastText().find("NativeError = "), std::string::npos) << api().LastText();
   // A table held exclusively elsewhere refuses the statement.

@@ -8,7 +8,7 @@
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/engine_loader.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 
 // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once
 // many copies of the engine modules have been loaded (one per test folder); leaving

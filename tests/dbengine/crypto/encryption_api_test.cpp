@@ -9,8 +9,8 @@
 
 #include "dbengine/client/engine_api.h"
 #include "dbengine/client/engine_loader.h"
-#include "dbengine/crypto/table_conversion.h"
-#include "dbengine/engine_codes.h"
+#include "dbengine/table/table_conversion.h"
+#include "dbengine/common/error_codes.h"
 #include "support/temp_dir.h"
 
 // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once
@@ -41,7 +41,7 @@ class EncryptionApiTest : public ::testing::TestWithParam<testing::EngineMode> {
     IxHandle index = 0;
     ASSERT_EQ(api().AdsCreateIndex90(t, nullptr, "BYNAME", "NAME", "", "", 2, 0, nullptr, &index), 0u);
     ASSERT_EQ(api().AdsCloseTable(t), 0u);
-    EngineStatus s = crypto::EncryptTable(platform::Env::Default(), folder_.Path("Staff.ADT"),
+    EngineStatus s = EncryptTable(platform::Env::Default(), folder_.Path("Staff.ADT"),
                                           kPassword, crypto::KdfParams{10, 1});
     ASSERT_TRUE(s.ok()) << s.text();
   }

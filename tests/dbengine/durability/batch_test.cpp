@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "durability_fixture.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::dbengine {
 namespace {

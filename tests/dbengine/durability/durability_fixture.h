@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/table/field_spec.h"
 #include "dbengine/table/table.h"
 #include "support/power_loss_run.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "dbengine/record_source.h"
-#include "dbengine/value.h"
+#include "dbengine/common/record_source.h"
+#include "dbengine/common/value.h"
 
 namespace inxbld::dbengine::testing {
 

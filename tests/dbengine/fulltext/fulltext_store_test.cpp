@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/expr/test_records.h"
 #include "dbengine/index/index_file.h"
 #include "dbengine/fulltext/noise_words.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 
 #include <fstream>

@@ -2,10 +2,10 @@
 // nothing, carried through order builds and maintenance, damage reported with its page.
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/index/index_format.h"
 #include "index_test_util.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::dbengine::index {
 namespace {

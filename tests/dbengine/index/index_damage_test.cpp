@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "dbengine/collation/crc32.h"
+#include "dbengine/common/byte_coding.h"
 #include "dbengine/index/index_test_util.h"
 
 namespace inxbld::dbengine::index {
@@ -104,14 +105,6 @@ TEST_F(IndexDamageTest, ExpressionThatNoLongerFitsTheFieldsIsNamed) {
   EXPECT_FALSE(index);
 }
 
-uint32_t Le32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
-}
-void PutLe32(std::string* b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
 // A branch whose child reference points at the wrong (but sound) page, checksum made good:
 // reading must notice rather than return records twice.
 TEST_F(IndexDamageTest, MisdirectedChildIsNoticed) {
@@ -122,13 +115,13 @@ TEST_F(IndexDamageTest, MisdirectedChildIsNoticed) {
   }
   std::string bytes = FileBytes();
   // Directory entry of the only order: tag "N", expression "NAME", then the numbers.
-  const size_t dir = size_t(Le32(bytes, 16)) * 512;
+  const size_t dir = size_t(GetLe32(bytes, 16)) * 512;
   const size_t numbers = dir + 12 + 2 + 1 + 2 + 4;
-  const uint32_t key_length = Le32(bytes, numbers + 8), root = Le32(bytes, numbers + 12);
-  ASSERT_EQ(Le32(bytes, numbers + 16), 2u) << "height";
+  const uint32_t key_length = GetLe32(bytes, numbers + 8), root = GetLe32(bytes, numbers + 12);
+  ASSERT_EQ(GetLe32(bytes, numbers + 16), 2u) << "height";
   const size_t page = size_t(root) * 512, entry = key_length + 8;
   const size_t child1 = page + 16 + entry + key_length + 4;
-  PutLe32(&bytes, child1, Le32(bytes, page + 16 + key_length + 4));  // second child := first
+  PutLe32(&bytes, child1, GetLe32(bytes, page + 16 + key_length + 4));  // second child := first
   PutLe32(&bytes, page, Crc32(bytes.data() + page + 4, 512 - 4));
   Store(bytes);
   EngineStatus s = OpenAndRead();

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "dbengine/index/index_test_util.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::dbengine::index {
 namespace {

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "dbengine/client/engine_loader.h"
-#include "dbengine/engine_codes.h"
-#include "dbengine/remote/frame_stream.h"
-#include "dbengine/remote/remote_codes.h"
-#include "dbengine/remote/request_codec.h"
-#include "dbengine/remote/wire_format.h"
+#include "dbengine/common/error_codes.h"
+#include "dbengine/protocol/frame_stream.h"
+#include "dbengine/protocol/request_codec.h"
+#include "dbengine/protocol/wire_format.h"
 #include "dbengine/server/child_process.h"
 
 // Sanitizer builds: LeakSanitizer's walk of dynamic thread-local storage crashes at exit once
@@ -249,7 +248,7 @@ std::unique_ptr<platform::Socket> RawClient(uint16_t port, bool hello) {
 TEST_F(RemoteServerTest, BadMessagesCloseOnlyTheirOwnClient) {
   IxHandle t = 0;
   ASSERT_EQ(Open(remote_, "Items", false, &t), 0u);
-  remote::ByteWriter unknown_op;
+  ByteWriter unknown_op;
   unknown_op.U16(0xffff);
   struct Case {
     const char* what;
@@ -313,7 +312,7 @@ TEST_F(RemoteServerTest, ClientOfAnotherProtocolIsRefused) {
   std::unique_ptr<platform::Socket> socket;
   ASSERT_TRUE(platform::Env::Default()->ConnectLoopback(port(), &socket).ok());
   remote::FrameStream stream(std::move(socket));
-  remote::ByteWriter hello;
+  ByteWriter hello;
   hello.Raw(std::string_view(remote::kHelloMagic, 4));
   hello.U16(remote::kProtocolVersion + 1);
   hello.U32(remote::ListFingerprint());

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "dbengine/remote/remote_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "support/temp_dir.h"
 
 namespace inxbld::dbengine::server {

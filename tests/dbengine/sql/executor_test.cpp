@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/sql/sql_error.h"
 #include "dbengine/sql/statement.h"
 #include "memory_target.h"

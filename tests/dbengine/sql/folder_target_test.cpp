@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/fulltext/fulltext_store.h"
 #include "dbengine/sql/sql_error.h"
 #include "dbengine/sql/statement.h"
 #include "dbengine/table/table.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 
 namespace inxbld::dbengine::sql {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/expr/key_expression.h"
 #include "dbengine/fulltext/noise_words.h"
 

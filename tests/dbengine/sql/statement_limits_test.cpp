@@ -8,7 +8,7 @@
 #include "dbengine/sql/sql_error.h"
 #include "dbengine/sql/statement.h"
 #include "dbengine/table/table.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 #include "support/temp_dir.h"
 
 namespace inxbld::dbengine::sql {

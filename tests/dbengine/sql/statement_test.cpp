@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbengine/engine_codes.h"
+#include "dbengine/common/error_codes.h"
 #include "dbengine/sql/sql_error.h"
 #include "memory_target.h"
 
@@ -56,7 +56,7 @@ TEST_F(StatementTest, PrepareFailureLeavesTheStatementUnprepared) {
   EXPECT_FALSE(st.Prepared());
   EXPECT_EQ(st.Text(), "delete from Items where");
   EngineStatus e = st.Execute(target_);
-  EXPECT_EQ(e.code(), code::kSqlParseError);
+  EXPECT_EQ(e.code(), code::kNoPreparedStatement);
   EXPECT_NE(e.text().find("7209"), std::string::npos);
   EXPECT_EQ(target_.Find("Items")->records.size(), 3u);
   EXPECT_FALSE(target_.Find("Items")->deleted[1]);

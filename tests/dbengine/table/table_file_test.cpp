@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "dbengine/table/field_spec.h"
-#include "platform/test_env.h"
+#include "support/test_env.h"
 
 namespace inxbld::dbengine {
 namespace {
