@@ -4,4 +4,4 @@
 # Usage: fuzz/key_expression/run.sh [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-exec "$here/../run_target.sh" key_expression "${1:-600}" -max_len=512 -dict="$here/expr.dict"
+exec "$here/../run_target.sh" key_expression "${1:-600}" -max_len=1048576 -dict="$here/expr.dict"

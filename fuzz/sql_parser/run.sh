@@ -17,5 +17,5 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$src/fulltext/fulltext_options.cpp" "$src/fulltext/word_splitter.cpp" \
   "$src/collation/collation.cpp" "$src/collation/crc32.cpp" \
   -o "$out/fuzz_sql_parser"
-"$out/fuzz_sql_parser" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+"$out/fuzz_sql_parser" -max_total_time="$seconds" -max_len=1048576 -timeout=10 \
   -dict="$here/sql.dict" -print_final_stats=1 "$out/corpus" "$here/seeds"

@@ -67,6 +67,10 @@ TEST_F(DbtoolTest, CreateImportRowsIndexVerifyInfo) {
   const std::string json = MustRun({"info", table_, "--json"}).out;
   EXPECT_NE(json.find("\"records\": 3, \"encrypted\": false"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"name\": \"NAME\", \"type\": \"V\", \"length\": 30}"), std::string::npos);
+  EXPECT_NE(json.find("{\"name\": \"PRICE\", \"type\": \"N\", \"length\": 8, \"decimals\": 2}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(MustRun({"info", table_}).out.find("  PRICE N 8.2\n"), std::string::npos);
   EXPECT_NE(json.find("{\"name\": \"PRIMARY\", \"expression\": \"RECID\", \"unique\": true, "
                       "\"descending\": false, \"full_text\": false, \"page_size\": 1024, "
                       "\"keys\": 3}"),
@@ -235,6 +239,56 @@ TEST_F(DbtoolTest, SharedHolderAdmitsReadersButRefusesExclusiveAndIndexDeletion)
   // Without its index file the table opens with no orders.
   const std::string json = MustRun({"info", table_, "--json"}).out;
   EXPECT_NE(json.find("\"indexes\": []"), std::string::npos) << json;
+}
+
+// Input the files cannot hold, or that would change a value without a word, is refused with
+// a message naming the problem, and the table and its index file stay byte-identical.
+TEST_F(DbtoolTest, RefusedInputLeavesTheTableAndIndexByteIdentical) {
+  CreateItems();
+  MustRun({"index", table_, "BYID", "RECID"});
+  auto bytes = [&](const char* name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string table_before = bytes("Items.ADT"), index_before = bytes("Items.Adi");
+  const std::string folder = dir_.string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"import", table_, Write("nul.csv", std::string("RECID,NAME\nB1,ok\nB2,cut\0here\n", 29))},
+       "line 3: the cell of \"NAME\" holds a NUL byte"},
+      {{"import", table_, Write("twice.csv", "RECID,NAME,recid\nB1,x,B2\n")},
+       "the header names column \"RECID\" twice"},
+      {{"import", table_, Write("cells.csv", "RECID,NAME\nB1,x\nB2\n")}, "line 3 has 1 cells"},
+      {{"index", table_, "LONG", "RECID" + std::string(70000, ' ')}, "error 5051"},
+      {{"index", table_, "DEEP", std::string(30000, '(') + "RECID" + std::string(30000, ')')},
+       "nested too deeply"},
+      {{"sql", folder, "INSERT INTO Items (RECID, QTY) VALUES ('B1', 99999999999)"},
+       "out of range"},
+      {{"sql", folder, "INSERT INTO Items (RECID, PRICE) VALUES ('B1', 1234567.5)"},
+       "wider than 8"},
+      {{"sql", folder, "CREATE TABLE \"Items.txt\" (A CHAR(4))"}, ".ADT"},
+      {{"create", (dir_ / "Items.txt").string(), "--fields", "A:C:4"}, ".ADT"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = RunDbtool(c.args);
+    EXPECT_NE(r.exit_code, 0) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << c.text << "\n" << r.err.substr(0, 400);
+    EXPECT_TRUE(bytes("Items.ADT") == table_before) << c.text;
+    EXPECT_TRUE(bytes("Items.Adi") == index_before) << c.text;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "Items.txt"));
+  MustRun({"verify", table_});
+}
+
+// Tables hold Windows-1252 bytes; JSON is UTF-8, so --json converts every text it writes.
+TEST_F(DbtoolTest, JsonTextsAreUtf8) {
+  MustRun({"create", table_, "--fields", "RECID:C:10,NAME:C:20"});
+  MustRun({"import", table_, Write("ansi.csv", "RECID,NAME\nA1,caf\xE9 \x80 \x81\xFF\n")});
+  EXPECT_EQ(MustRun({"sql", dir_.string(), "SELECT NAME FROM Items", "--json"}).out,
+            "[{\"NAME\": \"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81\xC3\xBF\"}]\n");
 }
 
 }  // namespace

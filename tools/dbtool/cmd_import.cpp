@@ -1,6 +1,8 @@
 // dbtool import TABLE FILE.csv: appends the CSV's rows. Columns are matched to fields by the
-// header names (letter case ignored); fields the CSV lacks are null. Stops at the first row
-// the engine refuses, naming its line; the rows before it stay imported. Rows are appended in
+// header names (letter case ignored; a field named twice is refused); fields the CSV lacks are
+// null. A row with the wrong number of cells or a NUL byte in a cell is refused, naming its
+// line, before anything is imported. Stops at the first row the engine refuses, naming its
+// line; the rows before it stay imported. Rows are appended in
 // chunks of up to kRowsPerChunk, each chunk all or nothing should the process stop.
 #include <algorithm>
 #include <cstdio>
@@ -52,11 +54,26 @@ int ImportCommand(platform::Env& env, const std::string& table, const std::strin
     bool found = false;
     for (size_t f = 0; f < fields.size(); ++f)
       if (Upper(fields[f].name) == Upper(name)) {
+        if (column_of[f] >= 0)
+          throw ToolError(0, csv_path + ": the header names column \"" + fields[f].name +
+                                 "\" twice");
         column_of[f] = int(c);
         found = true;
       }
     if (!found)
       throw ToolError(5147, csv_path + ": column \"" + name + "\" is not a field of " + table);
+  }
+  // Every row is checked before the first is appended: a malformed file imports nothing.
+  // Values reach the engine as C strings, so a NUL byte would cut a cell short unnoticed.
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (rows[r].size() != rows[0].size())
+      throw ToolError(0, csv_path + ": line " + std::to_string(lines[r]) + " has " +
+                             std::to_string(rows[r].size()) + " cells, the header " +
+                             std::to_string(rows[0].size()));
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      if (rows[r][c] && rows[r][c]->find('\0') != std::string::npos)
+        throw ToolError(0, csv_path + ": line " + std::to_string(lines[r]) + ": the cell of \"" +
+                               rows[0][c].value_or("") + "\" holds a NUL byte");
   }
   // Rows travel in chunks, each appended as one change: one journal and one sync per chunk
   // instead of per row. A chunk holds at most 65,535 values (the call's count).
@@ -67,10 +84,6 @@ int ImportCommand(platform::Env& env, const std::string& table, const std::strin
     const size_t end = std::min(rows.size(), first + per_chunk);
     values.assign((end - first) * fields.size(), nullptr);
     for (size_t r = first; r < end; ++r) {
-      if (rows[r].size() != rows[0].size())
-        throw ToolError(0, csv_path + ": line " + std::to_string(lines[r]) + " has " +
-                               std::to_string(rows[r].size()) + " cells, the header " +
-                               std::to_string(rows[0].size()));
       for (size_t f = 0; f < fields.size(); ++f)
         if (column_of[f] >= 0 && rows[r][size_t(column_of[f])])
           values[(r - first) * fields.size() + f] = rows[r][size_t(column_of[f])]->c_str();

@@ -33,7 +33,11 @@ int InfoCommand(const std::string& table, bool json) {
     for (size_t i = 0; i < fields.size(); ++i) {
       out += std::string(i ? ", " : "") + "{\"name\": " + JsonText(fields[i].name) +
              ", \"type\": " + JsonText(TypeLetter(fields[i].type)) +
-             ", \"length\": " + std::to_string(fields[i].length) + "}";
+             ", \"length\": " + std::to_string(fields[i].length) +
+             (TypeLetter(fields[i].type) == "N"
+                  ? ", \"decimals\": " + std::to_string(fields[i].decimals)
+                  : std::string()) +
+             "}";
     }
     out += std::string("], \"indexes\": ") + (locked ? "null" : "[");
     for (size_t i = 0; i < orders.size(); ++i) {
@@ -54,7 +58,8 @@ int InfoCommand(const std::string& table, bool json) {
                   : std::to_string(records) + " records" + (encrypted ? ", encrypted" : "")) +
           "\nfields:\n";
     for (const FieldInfo& f : fields)
-      out += "  " + f.name + " " + TypeLetter(f.type) + " " + std::to_string(f.length) + "\n";
+      out += "  " + f.name + " " + TypeLetter(f.type) + " " + std::to_string(f.length) +
+             (f.decimals > 0 ? "." + std::to_string(f.decimals) : "") + "\n";
     if (!locked) out += "indexes:" + std::string(orders.empty() ? " none\n" : "\n");
     for (const OrderDescription& o : orders)
       out += "  " + o.name + " = " + o.expression + (o.options & IX_INDEX_UNIQUE ? " unique" : "") +

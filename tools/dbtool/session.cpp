@@ -110,6 +110,7 @@ std::vector<FieldInfo> Session::Fields() const {
     f.name = name;
     Check(AdsGetFieldType(table_, name, &f.type));
     Check(AdsGetFieldLength(table_, name, &f.length));
+    Check(AdsGetFieldDecimals(table_, name, &f.decimals));
     fields.push_back(f);
   }
   return fields;

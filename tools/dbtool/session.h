@@ -30,6 +30,7 @@ struct FieldInfo {
   std::string name;
   uint16_t type = 0;
   uint32_t length = 0;
+  uint16_t decimals = 0;  // numeric fields
 };
 
 struct OrderDescription {

@@ -104,6 +104,8 @@ IxResult AdsGetNumFields(IxHandle table, uint16_t* count);
 IxResult AdsGetFieldName(IxHandle table, uint16_t field, char* name, uint16_t* length);
 IxResult AdsGetFieldType(IxHandle table, const char* field, uint16_t* type);
 IxResult AdsGetFieldLength(IxHandle table, const char* field, uint32_t* length);
+/* Digits after the decimal point of a numeric field; 0 for every other type. */
+IxResult AdsGetFieldDecimals(IxHandle table, const char* field, uint16_t* decimals);
 /* A table: its visible records (filter applied). A statement: the rows its last execution
  * affected (5117 when it counts none). filter_option is ignored. */
 IxResult AdsGetRecordCount(IxHandle handle, uint16_t filter_option, uint32_t* count);

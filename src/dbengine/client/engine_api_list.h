@@ -18,6 +18,7 @@ IX_API_FUNCTION(AdsGetNumFields, (IxHandle table, uint16_t* count), (table, coun
 IX_API_FUNCTION(AdsGetFieldName, (IxHandle table, uint16_t field, char* name, uint16_t* length), (table, field, name, length))
 IX_API_FUNCTION(AdsGetFieldType, (IxHandle table, const char* field, uint16_t* type), (table, field, type))
 IX_API_FUNCTION(AdsGetFieldLength, (IxHandle table, const char* field, uint32_t* length), (table, field, length))
+IX_API_FUNCTION(AdsGetFieldDecimals, (IxHandle table, const char* field, uint16_t* decimals), (table, field, decimals))
 IX_API_FUNCTION(AdsGetRecordCount, (IxHandle handle, uint16_t filter_option, uint32_t* count), (handle, filter_option, count))
 IX_API_FUNCTION(AdsGetAllIndexes, (IxHandle table, IxHandle* indexes, uint16_t* count), (table, indexes, count))
 IX_API_FUNCTION(AdsGetIndexHandleByOrder, (IxHandle table, uint16_t order, IxHandle* index), (table, order, index))

@@ -27,6 +27,7 @@ class FilterParser {
     auto left = And();
     while (left && IsWord("OR")) {
       ++pos_;
+      if (!CountOperator()) return nullptr;
       auto right = And();
       if (!right) return nullptr;
       left = Join(Cond::Kind::kOr, std::move(left), std::move(right));
@@ -59,6 +60,7 @@ class FilterParser {
     auto left = Not();
     while (left && IsWord("AND")) {
       ++pos_;
+      if (!CountOperator()) return nullptr;
       auto right = Not();
       if (!right) return nullptr;
       left = Join(Cond::Kind::kAnd, std::move(left), std::move(right));
@@ -66,7 +68,20 @@ class FilterParser {
     return left;
   }
 
+  // AND and OR chains add a tree level per term; evaluating and freeing the tree recurses.
+  bool CountOperator() {
+    if (++budget_.operators <= kMaxExpressionOperators) return true;
+    Fail("too many operators in the expression", t_[pos_ - 1].pos);
+    return false;
+  }
+
   std::unique_ptr<Cond> Not() {
+    struct Level {
+      int& n;
+      explicit Level(int& count) : n(++count) {}
+      ~Level() { --n; }
+    } level(budget_.nesting);
+    if (level.n > kMaxExpressionNesting) return Fail("expression nested too deeply", t_[pos_].pos);
     if (IsWord("NOT")) {
       ++pos_;
       auto inner = Not();
@@ -102,7 +117,7 @@ class FilterParser {
 
   std::unique_ptr<Cond> Comparison() {
     const size_t at = t_[pos_].pos;
-    auto left = ParseValue(t_, &pos_, fields_, error_);
+    auto left = ParseValue(t_, &pos_, fields_, error_, &budget_);
     if (!left) return nullptr;
     auto c = std::make_unique<Cond>();
     if (IsWord("IS")) {
@@ -128,7 +143,7 @@ class FilterParser {
     }
     ++pos_;
     const size_t rat = t_[pos_].pos;
-    auto right = ParseValue(t_, &pos_, fields_, error_);
+    auto right = ParseValue(t_, &pos_, fields_, error_, &budget_);
     if (!right) return nullptr;
     if (left->type() != right->type()) {
       if (!Coerce(&right, left->type(), rat) && !Coerce(&left, right->type(), at)) {
@@ -147,6 +162,7 @@ class FilterParser {
   const std::vector<FieldDef>& fields_;
   std::string* error_;
   size_t pos_ = 0;
+  DepthBudget budget_;
 };
 
 bool Eval(const Cond& c, const RecordView& r, const collation::Collation& coll) {
@@ -200,7 +216,7 @@ EngineStatus FilterExpression::Parse(const std::string& text, const std::vector<
                                      std::unique_ptr<FilterExpression>* out) {
   auto fail = [&](const std::string& why) {
     return EngineStatus::Error(code::kInvalidExpression,
-                               "Invalid filter expression \"" + text + "\": " + why + ".");
+                               "Invalid filter expression " + QuoteForMessage(text) + ": " + why + ".");
   };
   std::vector<Token> tokens;
   std::string error;

@@ -30,7 +30,7 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
                                   std::unique_ptr<KeyExpression>* out) {
   auto fail = [&](const std::string& why) {
     return EngineStatus::Error(code::kInvalidExpression,
-                               "Invalid key expression \"" + text + "\": " + why + ".");
+                               "Invalid key expression " + QuoteForMessage(text) + ": " + why + ".");
   };
   std::vector<Token> tokens;
   std::string error;
@@ -39,8 +39,9 @@ EngineStatus KeyExpression::Parse(const std::string& text, const std::vector<Fie
   k->text_ = text;
   k->collation_ = collation ? std::move(collation) : collation::Collation::Binary();
   size_t pos = 0;
+  DepthBudget budget;
   while (true) {
-    auto node = ParseValue(tokens, &pos, fields, &error);
+    auto node = ParseValue(tokens, &pos, fields, &error, &budget);
     if (!node) return fail(error);
     Segment s;
     switch (node->type()) {

@@ -6,6 +6,12 @@
 
 namespace inxbld::dbengine::expr {
 
+std::string QuoteForMessage(const std::string& text) {
+  constexpr size_t kShown = 200;
+  if (text.size() <= kShown) return "\"" + text + "\"";
+  return "\"" + text.substr(0, kShown) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
 bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* error) {
   out->clear();
   size_t i = 0;

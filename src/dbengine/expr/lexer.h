@@ -26,4 +26,8 @@ struct Token {
 // false with *error saying what and where.
 bool Tokenize(const std::string& src, std::vector<Token>* out, std::string* error);
 
+// The expression as quoted in an error message: whole when short, else its start and "...",
+// so that a hostile megabyte of input does not come back in every message.
+std::string QuoteForMessage(const std::string& text);
+
 }  // namespace inxbld::dbengine::expr

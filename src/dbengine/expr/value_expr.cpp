@@ -231,14 +231,16 @@ VType FieldVType(FieldType t) {
 class Parser {
  public:
   Parser(const std::vector<Token>& tokens, size_t* pos, const std::vector<FieldDef>& fields,
-         std::string* error)
-      : t_(tokens), pos_(*pos), fields_(fields), error_(error) {}
+         std::string* error, DepthBudget* budget)
+      : t_(tokens), pos_(*pos), fields_(fields), error_(error), budget_(*budget) {}
 
   std::unique_ptr<Node> Sum() {
     auto left = Unary();
     while (left && (Peek().kind == Tok::kPlus || Peek().kind == Tok::kMinus)) {
       const Token& op = t_[pos_++];
       const bool minus = op.kind == Tok::kMinus;
+      if (++budget_.operators > kMaxExpressionOperators)
+        return Fail("too many operators in the expression", op.pos);
       auto right = Unary();
       if (!right) return nullptr;
       left = Combine(std::move(left), std::move(right), minus, op.pos);
@@ -278,7 +280,14 @@ class Parser {
                                        std::move(b));
   }
 
+  // Every level of nesting passes through here: a sign, a parenthesis or a function argument.
   std::unique_ptr<Node> Unary() {
+    struct Level {
+      int& n;
+      explicit Level(int& count) : n(++count) {}
+      ~Level() { --n; }
+    } level(budget_.nesting);
+    if (level.n > kMaxExpressionNesting) return Fail("expression nested too deeply", Peek().pos);
     if (Peek().kind == Tok::kMinus) {
       const size_t at = Peek().pos;
       ++pos_;
@@ -394,14 +403,17 @@ class Parser {
   size_t& pos_;
   const std::vector<FieldDef>& fields_;
   std::string* error_;
+  DepthBudget& budget_;
   size_t next_slot_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Node> ParseValue(const std::vector<Token>& tokens, size_t* pos,
-                                 const std::vector<FieldDef>& fields, std::string* error) {
-  Parser p(tokens, pos, fields, error);
+                                 const std::vector<FieldDef>& fields, std::string* error,
+                                 DepthBudget* budget) {
+  DepthBudget own;
+  Parser p(tokens, pos, fields, error, budget ? budget : &own);
   return p.Sum();
 }
 

@@ -50,11 +50,26 @@ class Node {
   size_t width_;
 };
 
+// Limits that keep parsing, evaluating and freeing an expression tree within a small thread
+// stack, whatever the input: nesting of parentheses, signs and function calls, and the number
+// of binary operators ("+", "-", AND, OR) in one expression, each of which adds a tree level.
+inline constexpr int kMaxExpressionNesting = 64;
+inline constexpr int kMaxExpressionOperators = 1000;
+
+// Counts nesting and operators while one expression is parsed; shared by the value parser and
+// the filter parser so one expression has one budget.
+struct DepthBudget {
+  int nesting = 0;
+  int operators = 0;
+};
+
 // Parses a value expression from tokens[*pos], advancing *pos past it. Stops before a token
 // that cannot continue the expression (";", ",", ")", a comparison, a keyword). On failure
-// returns nullptr with *error set.
+// returns nullptr with *error set. budget, when given, carries the limits across the calls
+// that parse one expression.
 std::unique_ptr<Node> ParseValue(const std::vector<Token>& tokens, size_t* pos,
-                                 const std::vector<FieldDef>& fields, std::string* error);
+                                 const std::vector<FieldDef>& fields, std::string* error,
+                                 DepthBudget* budget = nullptr);
 
 // A constant node (used to turn a text literal compared with a date into a date).
 std::unique_ptr<Node> MakeLiteral(VType type, Scratch value);

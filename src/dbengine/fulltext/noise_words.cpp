@@ -13,6 +13,17 @@ const std::vector<std::string>& BuiltInNoiseWords() {
   return kWords;
 }
 
+bool NoiseWordsFit(const std::string& listed, std::string* why) {
+  for (const std::string& w : SplitWords(listed)) {
+    if (w.size() > kMaxNoiseWordLength) {
+      *why = "a noise word of " + std::to_string(w.size()) + " characters is longer than the " +
+             std::to_string(kMaxNoiseWordLength) + " an index holds";
+      return false;
+    }
+  }
+  return true;
+}
+
 std::set<std::string> NoiseWords(const Options& options, const std::string& listed) {
   std::set<std::string> words;
   if (options.noise == NoiseMode::kAdd) {

@@ -13,6 +13,12 @@
 
 namespace inxbld::dbengine::fulltext {
 
+// An index stores each noise word with a 16-bit length.
+inline constexpr size_t kMaxNoiseWordLength = 0xFFFF;
+
+// True when every word of listed fits an index; else false with *why naming the word's length.
+bool NoiseWordsFit(const std::string& listed, std::string* why);
+
 // The built-in noise words, folded.
 const std::vector<std::string>& BuiltInNoiseWords();
 

@@ -314,6 +314,11 @@ EngineStatus IndexFile::CreateOrder(const std::string& tag, const std::string& e
   if (tag.empty() || tag.size() > kMaxTagLength)
     return EngineStatus::Error(code::kInvalidArgument,
                                "Index order name \"" + tag + "\" is empty or too long.");
+  if (expression.size() > kMaxExpressionLength)
+    return EngineStatus::Error(code::kInvalidExpression,
+                               "Key expression of " + std::to_string(expression.size()) +
+                                   " bytes is longer than the " +
+                                   std::to_string(kMaxExpressionLength) + " an index file holds.");
   OrderState fresh;
   DirEntry e;
   e.tag = tag;

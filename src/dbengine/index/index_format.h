@@ -65,6 +65,9 @@ inline constexpr uint32_t kAuxEntryVersion = 1;
 inline constexpr uint32_t kPageHeaderSize = 16;
 inline constexpr uint32_t kMaxHeight = 32;
 inline constexpr size_t kMaxTagLength = 128;
+// The directory stores an order's expression with a 16-bit length, and the C API returns it
+// with its terminating NUL in a buffer whose size is 16-bit: one byte less than 64 KiB.
+inline constexpr size_t kMaxExpressionLength = 0xFFFE;
 
 struct DirEntry {
   std::string tag, expression;

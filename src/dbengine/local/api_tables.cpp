@@ -199,6 +199,16 @@ IxResult Impl_AdsGetFieldLength(IxHandle table, const char* field, uint32_t* len
   });
 }
 
+IxResult Impl_AdsGetFieldDecimals(IxHandle table, const char* field, uint16_t* decimals) {
+  return Call([&](LocalEngine& e) {
+    Rows rows;
+    const FieldDef* f;
+    EngineStatus s = WithRows(e, table, &rows);
+    if (s.ok()) s = FieldOf(rows, field, &f, nullptr);
+    return s.ok() ? Put(uint16_t(f->decimals), decimals, "decimals") : s;
+  });
+}
+
 IxResult Impl_AdsSetExact22(IxHandle table, uint16_t exact) {
   (void)exact;  // filters always compare exactly
   return Call([&](LocalEngine& e) {

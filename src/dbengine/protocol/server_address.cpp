@@ -55,6 +55,10 @@ EngineStatus LoadServerAddress(platform::Env* env, const std::string& path, Serv
     if (!ReadNumber(*v, 1, 4096, &n)) return bad("MAX_CLIENTS", *v);
     a.max_clients = n;
   }
+  if (auto v = profile.ReadString("SERVER", "HELLO_TIMEOUT")) {
+    if (!ReadNumber(*v, 1, 3600, &n)) return bad("HELLO_TIMEOUT", *v);
+    a.hello_timeout_seconds = n;
+  }
   *out = a;
   return EngineStatus::Ok();
 }

@@ -6,6 +6,8 @@
 //   ADDRESS=127.0.0.1    IPv4 address (numeric); default 127.0.0.1
 //   PORT=6790            TCP port 1..65535; default 6790; 0 (server only): any free port
 //   MAX_CLIENTS=256      server only: clients served at once (1..4096), others are refused
+//   HELLO_TIMEOUT=30     server only: seconds (1..3600) a new stream has to send its hello;
+//                        a stream silent that long is closed, so it holds no client slot
 //
 // A missing file, section or key means the default. Pure over the Env.
 #pragma once
@@ -24,6 +26,7 @@ struct ServerAddress {
   std::string address = "127.0.0.1";
   uint16_t port = kDefaultServerPort;
   uint32_t max_clients = 256;
+  uint32_t hello_timeout_seconds = 30;
 
   std::string Text() const { return address + ":" + std::to_string(port); }
 };

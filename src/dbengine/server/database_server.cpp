@@ -1,5 +1,7 @@
 #include "dbengine/server/database_server.h"
 
+#include <algorithm>
+
 #include "dbengine/common/error_codes.h"
 #include "dbengine/protocol/request_codec.h"
 #include "dbengine/protocol/wire_format.h"
@@ -21,6 +23,7 @@ EngineStatus DatabaseServer::Start() {
   port_ = listener_->Port();
   log_("serving " + folder_.root() + " at " + address_.address + ":" + std::to_string(port_));
   accept_thread_ = env_->StartThread([this] { AcceptLoop(); });
+  hello_watch_thread_ = env_->StartThread([this] { WatchHellos(); });
   return EngineStatus::Ok();
 }
 
@@ -37,6 +40,7 @@ void DatabaseServer::AcceptLoop() {
     if (stopping_.load()) return;
     auto client = std::make_unique<Client>();
     client->id = next_id_++;
+    client->accepted = std::chrono::steady_clock::now();
     client->stream = std::make_shared<remote::FrameStream>(std::move(socket));
     Client* raw = client.get();
     clients_.push_back(std::move(client));
@@ -44,6 +48,24 @@ void DatabaseServer::AcceptLoop() {
       Serve(raw);
       raw->done.store(true);
     });
+  }
+}
+
+void DatabaseServer::WatchHellos() {
+  const auto timeout = std::chrono::seconds(address_.hello_timeout_seconds);
+  const auto tick = std::min<std::chrono::steady_clock::duration>(
+      std::chrono::milliseconds(250), timeout);
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!stopping_.load()) {
+    stop_cv_.wait_for(lock, tick, [this] { return stopping_.load(); });
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& c : clients_) {
+      if (c->greeted.load() || now - c->accepted < timeout) continue;
+      c->greeted.store(true);  // closed once
+      log_("client " + std::to_string(c->id) + ": no hello within " +
+           std::to_string(address_.hello_timeout_seconds) + " s; closed");
+      c->stream->Shutdown();
+    }
   }
 }
 
@@ -99,7 +121,9 @@ void DatabaseServer::Serve(Client* client) {
   remote::FrameStream& stream = *client->stream;
   ++active_;
   SessionCalls calls(folder_);
-  if (Greet(client, stream)) {
+  const bool greeted = Greet(client, stream);
+  client->greeted.store(true);
+  if (greeted) {
     for (;;) {
       std::string payload;
       platform::Status s = stream.Receive(&payload);
@@ -132,6 +156,11 @@ void DatabaseServer::Stop() {
   if (stopping_.exchange(true)) return;
   if (listener_) listener_->Close();
   if (accept_thread_) accept_thread_->Join();
+  {
+    std::lock_guard<std::mutex> lock(mu_);  // the watchman checks stopping_ under mu_
+  }
+  stop_cv_.notify_all();
+  if (hello_watch_thread_) hello_watch_thread_->Join();
   std::list<std::unique_ptr<Client>> clients;
   {
     std::lock_guard<std::mutex> lock(mu_);

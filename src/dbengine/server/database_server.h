@@ -8,6 +8,8 @@
 //  * A client whose stream ends, breaks, sends a frame over the limit or a malformed message
 //    loses its stream, and every connection it held is disconnected (tables closed); the
 //    server and the other clients go on.
+//  * A stream that sends no hello within the configured time-out is closed by a watchman
+//    thread, so silent connections cannot hold the client slots (MAX_CLIENTS).
 //  * Stop stops accepting, ends every client's stream, waits for their threads and releases
 //    everything they held. After Stop no table stays open.
 //  * Every event worth an administrator's notice goes to the log callback as one line.
@@ -17,6 +19,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -53,11 +57,15 @@ class DatabaseServer {
     std::shared_ptr<remote::FrameStream> stream;
     std::unique_ptr<platform::Thread> thread;
     std::atomic<bool> done{false};
+    std::atomic<bool> greeted{false};  // the hello was answered, or the stream ended first
+    std::chrono::steady_clock::time_point accepted;
   };
 
   void AcceptLoop();
   void Serve(Client* client);
   bool Greet(Client* client, remote::FrameStream& stream);
+  // Closes the streams whose hello is overdue, until Stop.
+  void WatchHellos();
   void ReapFinished();
 
   platform::Env* env_;
@@ -67,6 +75,8 @@ class DatabaseServer {
   uint16_t port_ = 0;
   std::unique_ptr<platform::Listener> listener_;
   std::unique_ptr<platform::Thread> accept_thread_;
+  std::unique_ptr<platform::Thread> hello_watch_thread_;
+  std::condition_variable stop_cv_;  // wakes the watchman at Stop; with mu_
   std::mutex mu_;
   std::list<std::unique_ptr<Client>> clients_;
   std::atomic<uint32_t> active_{0};

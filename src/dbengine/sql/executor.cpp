@@ -6,6 +6,7 @@
 
 #include "dbengine/common/text_case.h"
 #include "dbengine/sql/sql_error.h"
+#include "dbengine/table/value_text.h"
 
 namespace inxbld::dbengine::sql {
 namespace {
@@ -152,6 +153,9 @@ EngineStatus RunInsert(const InsertStmt& d, const ParamLookup& params, Statement
                       "the text is longer than the " + std::to_string(f.length) +
                           " characters of column " + f.name);
     }
+    // The checks of import and the append call, so that a dump of the table imports again.
+    if (EngineStatus fits = CheckValueFits(f, v); !fits.ok())
+      return SqlError(native::kValueOutOfRange, d.values[k].pos, fits.text());
     values[targets[k]] = std::move(v);
   }
   uint32_t recno = 0;

@@ -4,6 +4,7 @@
 
 #include "dbengine/common/text_case.h"
 #include "dbengine/fulltext/fulltext_options.h"
+#include "dbengine/fulltext/noise_words.h"
 #include "dbengine/sql/parser_internal.h"
 
 namespace inxbld::dbengine::sql {
@@ -142,6 +143,9 @@ EngineStatus Parser::FullTextOptions(CreateIndexStmt* c) {
     return SqlError(native::kBadFullTextValue, c->options.front().pos, why);
   }
   if (Peek().kind == Tok::kString) {
+    if (!fulltext::NoiseWordsFit(Peek().text, &why)) {
+      return SqlError(native::kBadFullTextValue, Peek().pos, why);
+    }
     c->noise_words = Peek().text;
     c->noise_pos = Peek().pos;
     ++at_;

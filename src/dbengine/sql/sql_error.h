@@ -43,6 +43,7 @@ inline constexpr uint32_t kNotCharacterColumn = 2207;  // full-text index on a n
 inline constexpr uint32_t kDuplicateColumn = 2208;     // a column named twice
 inline constexpr uint32_t kTableExists = 2209;         // CREATE TABLE: the table is already there
 inline constexpr uint32_t kValueTooLong = 2210;        // INSERT: text longer than its column
+inline constexpr uint32_t kValueOutOfRange = 2211;     // INSERT: a number its column cannot hold
 }  // namespace native
 
 // The 7200 error for native number n at 1-based position pos (0: whole statement).

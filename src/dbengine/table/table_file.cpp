@@ -1,6 +1,7 @@
 #include "dbengine/table/table_file.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "dbengine/table/change_journal.h"
 #include "dbengine/table/folder_sync.h"
@@ -39,8 +40,31 @@ EngineStatus ReadExactly(platform::File* f, uint64_t at, size_t n, std::string* 
 
 }  // namespace
 
+bool HasTableExtension(const std::string& path) {
+  static constexpr char kExtension[] = ".ADT";
+  constexpr size_t n = sizeof kExtension - 1;
+  if (path.size() <= n) return false;
+  const size_t name_start = path.find_last_of("/\\");
+  if (name_start != std::string::npos && path.size() - name_start - 1 <= n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = path[path.size() - n + i];
+    if (std::toupper(static_cast<unsigned char>(c)) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+EngineStatus NotATableName(const std::string& path) {
+  return EngineStatus::Error(code::kInvalidArgument,
+                             "Table file " + path + " does not have the extension .ADT.");
+}
+
+}  // namespace
+
 EngineStatus TableFile::Create(platform::Env* env, const std::string& path,
                                const std::vector<FieldDef>& fields) {
+  if (!HasTableExtension(path)) return NotATableName(path);
   EngineStatus v = ValidateFields(fields);
   if (!v.ok()) return v;
   std::unique_ptr<platform::File> file;
@@ -71,6 +95,7 @@ EngineStatus TableFile::Create(platform::Env* env, const std::string& path,
 EngineStatus TableFile::Open(platform::Env* env, const std::string& path,
                              platform::ShareMode share, bool read_only,
                              std::unique_ptr<TableFile>* out) {
+  if (!HasTableExtension(path)) return NotATableName(path);
   std::unique_ptr<TableFile> t(new TableFile());
   t->path_ = path;
   t->read_only_ = read_only;

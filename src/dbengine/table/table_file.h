@@ -68,10 +68,16 @@ EngineStatus FromPlatform(const platform::Status& s, const std::string& what);
 // records of at most 64 KiB), below the bytes the platform reserves for share modes.
 inline constexpr uint64_t kUpdateLockOffset = 0x7fff'fffe'0000'0000;
 
+// True when path's file name ends in ".ADT" (any letter case). Only such files are tables: the
+// index file of a table is its name with ".Adi" for ".ADT", so two tables of one base name and
+// different extensions would share, and damage, one index file.
+bool HasTableExtension(const std::string& path);
+
 class TableFile : public RecordSource {
  public:
   // Creates a new, empty table at path (fails with 5096 when a file is there; 5149 for bad
-  // fields). The file is written, synced and closed again.
+  // fields; 5059 when path does not end in ".ADT"). The file is written, synced and closed
+  // again. Open refuses such a path with 5059 as well.
   static EngineStatus Create(platform::Env* env, const std::string& path,
                              const std::vector<FieldDef>& fields);
 

@@ -2,7 +2,9 @@
 
 #include "dbengine/common/text_case.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,42 @@ namespace {
 EngineStatus BadValue(const FieldDef& field, const std::string& text, const std::string& why) {
   return EngineStatus::Error(code::kFieldValue, "Value \"" + text + "\" does not fit column \"" +
                                                     field.name + "\": " + why);
+}
+
+// The range and width checks shared by text input and typed values; shown is the value as
+// the error quotes it.
+EngineStatus Fits(const FieldDef& field, const Value& value, const std::string& shown) {
+  if (value.IsNull()) return EngineStatus::Ok();
+  switch (field.type) {
+    case FieldType::kCharacter:
+    case FieldType::kCiCharacter: {
+      size_t n = value.text.size();
+      while (n > 0 && value.text[n - 1] == ' ') --n;
+      if (n > field.length) return BadValue(field, shown, "longer than " + std::to_string(field.length));
+      return EngineStatus::Ok();
+    }
+    case FieldType::kInteger:
+      if (!std::isfinite(value.number) || value.number != std::trunc(value.number))
+        return BadValue(field, shown, "not an integer");
+      if (value.number < INT32_MIN || value.number > INT32_MAX)
+        return BadValue(field, shown, "out of range");
+      return EngineStatus::Ok();
+    case FieldType::kNumeric: {
+      if (!std::isfinite(value.number)) return BadValue(field, shown, "not a number");
+      const double scale = std::pow(10.0, field.decimals);
+      const double scaled = value.number * scale;
+      if (std::fabs(scaled - std::nearbyint(scaled)) > 1e-6 * std::max(1.0, std::fabs(scaled)))
+        return BadValue(field, shown, "more than " + std::to_string(field.decimals) + " decimals");
+      char buf[400];
+      const int width = std::snprintf(buf, sizeof buf, "%.*f", int(field.decimals), value.number);
+      if (width < 0 || width > int(field.length))
+        return BadValue(field, shown, "wider than " + std::to_string(field.length));
+      return EngineStatus::Ok();
+    }
+    case FieldType::kDate:
+    case FieldType::kLogical: return EngineStatus::Ok();
+  }
+  return BadValue(field, shown, "unknown field type");
 }
 
 bool AllDigits(const std::string& s) {
@@ -96,6 +134,16 @@ std::string FormatValue(const FieldDef& field, const Value& value) {
   return "";
 }
 
+EngineStatus CheckValueFits(const FieldDef& field, const Value& value) {
+  std::string shown = value.text;
+  if (value.kind == Value::Kind::kNumber) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", value.number);
+    shown = buf;
+  }
+  return Fits(field, value, shown);
+}
+
 EngineStatus ParseValue(const FieldDef& field, const std::string& text, Value* out) {
   switch (field.type) {
     case FieldType::kCharacter:
@@ -112,8 +160,9 @@ EngineStatus ParseValue(const FieldDef& field, const std::string& text, Value* o
       const std::string digits = neg || (!text.empty() && text[0] == '+') ? text.substr(1) : text;
       if (!AllDigits(digits) || digits.size() > 10) return BadValue(field, text, "not an integer");
       const long long v = std::atoll(digits.c_str()) * (neg ? -1 : 1);
-      if (v < INT32_MIN || v > INT32_MAX) return BadValue(field, text, "out of range");
-      *out = Value::Number(double(v));
+      const Value number = Value::Number(double(v));
+      if (EngineStatus fits = Fits(field, number, text); !fits.ok()) return fits;
+      *out = number;
       return EngineStatus::Ok();
     }
     case FieldType::kNumeric: {
@@ -129,12 +178,9 @@ EngineStatus ParseValue(const FieldDef& field, const std::string& text, Value* o
         return BadValue(field, text, "not a number");
       if (frac_digits > field.decimals)
         return BadValue(field, text, "more than " + std::to_string(field.decimals) + " decimals");
-      const double v = std::strtod(text.c_str(), nullptr);
-      char buf[80];
-      const int width = std::snprintf(buf, sizeof buf, "%.*f", int(field.decimals), v);
-      if (width < 0 || width > int(field.length))
-        return BadValue(field, text, "wider than " + std::to_string(field.length));
-      *out = Value::Number(v);
+      const Value number = Value::Number(std::strtod(text.c_str(), nullptr));
+      if (EngineStatus fits = Fits(field, number, text); !fits.ok()) return fits;
+      *out = number;
       return EngineStatus::Ok();
     }
     case FieldType::kDate: {

@@ -24,6 +24,13 @@ std::string FormatValue(const FieldDef& field, const Value& value);
 // field's length. Errors: 5148 (kFieldValue) with column "NAME" in the text; *out unchanged.
 EngineStatus ParseValue(const FieldDef& field, const std::string& text, Value* out);
 
+// Checks that a value already in its kind fits field the way ParseValue checks text: a text
+// within the field's length (trailing blanks aside), an integer whole and within 32 bits, a
+// numeric finite, with no more than the field's decimals and as wide as the field at most.
+// Errors as ParseValue's (5148, column "NAME" in the text). Used by every path that stores
+// values (import, the append call, SQL INSERT) so that they refuse the same values.
+EngineStatus CheckValueFits(const FieldDef& field, const Value& value);
+
 // Calendar conversions for Julian day numbers (2440588 = 1970-01-01).
 int32_t CivilToJulian(int y, int m, int d);
 void JulianToCivil(int32_t julian, int* y, int* m, int* d);

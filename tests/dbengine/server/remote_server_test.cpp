@@ -4,6 +4,7 @@
 // served folder, and the errors of a server that is gone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -402,6 +403,49 @@ TEST_F(RemoteServerTest, ServerRefusesClientsBeyondItsLimit) {
   EXPECT_EQ(result, 0u) << api().LastText();
 }
 
+// A stream that never sends its hello is closed after HELLO_TIMEOUT and gives its client slot
+// back: with room for one client, a silent connection does not lock the others out.
+TEST_F(RemoteServerTest, SilentConnectionsAreClosedAfterTheHelloTimeOut) {
+  const std::string work = folder_.Path("hello");
+  std::filesystem::create_directories(work);
+  testing::ServerProcess limited(folder_.Data(), work, "MAX_CLIENTS=1\nHELLO_TIMEOUT=1");
+  const std::string cs = "Data Source=" + folder_.Data() +
+                         ";ServerType=REMOTE;ServerAddress=127.0.0.1:" +
+                         std::to_string(limited.port()) + ";";
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<platform::Socket> silent = RawClient(limited.port(), false);
+  ASSERT_TRUE(silent);
+  // A server without the time-out would leave the read blocked: a guard ends it after 20 s.
+  std::atomic<bool> closed{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 200 && !closed.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!closed.load()) silent->Shutdown();
+  });
+  char byte;
+  EXPECT_FALSE(silent->ReceiveAll(&byte, 1).ok()) << "the silent stream stayed open";
+  const auto waited = std::chrono::steady_clock::now() - start;
+  closed.store(true);
+  guard.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(15)) << "the server did not close the silent stream";
+  IxHandle client = 0;
+  IxResult result = code::kServerBusy;
+  for (int i = 0; i < 600 && result == code::kServerBusy; ++i) {
+    result = api().AdsConnect101(cs.c_str(), nullptr, &client);
+    if (result == code::kServerBusy) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(result, 0u) << api().LastText();
+  // A client that said hello is not subject to the time-out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  IxHandle t = 0;
+  EXPECT_EQ(Open(client, "Items", false, &t), 0u) << api().LastText();
+  EXPECT_EQ(api().AdsDisconnect(client), 0u);
+  std::ifstream log_file(work + "/server.log");
+  const std::string log((std::istreambuf_iterator<char>(log_file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("no hello within 1 s; closed"), std::string::npos) << log;
+}
+
 // The real dbtool through the server prints what it prints locally; without a server it fails
 // with the server error.
 TEST_F(RemoteServerTest, DbtoolRunsItsCommandsThroughTheServer) {
@@ -457,6 +501,34 @@ TEST_F(RemoteServerTest, ServerGoneGivesItsOwnErrorsAndLeavesTheTablesFree) {
   EXPECT_EQ(type, IX_CONNECTION_LOCAL);
   // The server closed the exclusive table on its way out.
   EXPECT_EQ(Open(both, "Items", true, &t), 0u) << api().LastText();
+}
+
+// Expressions built to exhaust a thread's stack are refused with an error on the client that
+// sent them; the server's other clients never notice.
+TEST_F(RemoteServerTest, HostileExpressionsFailOnlyTheirOwnCall) {
+  IxHandle mine = 0, theirs = 0;
+  ASSERT_EQ(Open(remote_, "Items", true, &mine), 0u) << api().LastText();
+  IxHandle other = ConnectAs("REMOTE");
+  // Each under the 64 KiB an index file stores, so that the parser itself meets them.
+  const std::string deep = std::string(30000, '(') + "ID" + std::string(30000, ')');
+  std::string chain = "ID";
+  for (int i = 0; i < 20000; ++i) chain += "+ID";
+  for (const std::string& expression : {deep, chain, std::string(60000, '-') + "ID"}) {
+    IxHandle order = 0;
+    EXPECT_EQ(api().AdsCreateIndex90(mine, nullptr, "BAD", expression.c_str(), nullptr, nullptr,
+                                     0, 0, nullptr, &order),
+              code::kInvalidExpression);
+    // The server is still there for this client and for the other one.
+    EXPECT_EQ(Count(mine), 3u);
+    IxHandle fresh = ConnectAs("REMOTE");
+    EXPECT_NE(fresh, 0u);
+    if (fresh) {
+      EXPECT_EQ(api().AdsDisconnect(fresh), 0u);
+    }
+  }
+  ASSERT_EQ(api().AdsCloseTable(mine), 0u);
+  ASSERT_EQ(Open(other, "Items", false, &theirs), 0u) << api().LastText();
+  EXPECT_EQ(Count(theirs), 3u);
 }
 
 }  // namespace
