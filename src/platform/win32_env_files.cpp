@@ -1,5 +1,5 @@
 // Win32Env: files, attributes, directory search, folders.
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include <algorithm>
 
@@ -62,6 +62,13 @@ Status Win32Env::OpenFile(const std::string& path, AccessMode access, ShareMode 
   if (path.empty()) return Fail(kErrorPathNotFound, "(empty path)");
   // Truncating is writing: such a handle asks for write access even when it reads only.
   const bool writes = access == AccessMode::kReadWrite || disposition == Disposition::kCreateAlways;
+  // Windows refuses it too, but not everywhere this code runs (Wine as root): the read-only
+  // attribute is checked here first, so it holds for everyone.
+  DWORD attributes;
+  if (writes && Attributes(path, &attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Fail(kErrorAccessDenied, path);
+  }
   const DWORD desired = GENERIC_READ | (writes ? GENERIC_WRITE : 0);
   HANDLE h = CreateFileW(WideFromAnsi(path).c_str(), desired, ShareFlags(share), nullptr,
                          CreationFlags(disposition), FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -71,6 +78,9 @@ Status Win32Env::OpenFile(const std::string& path, AccessMode access, ShareMode 
 }
 
 Status Win32Env::DeleteFile(const std::string& path) {
+  DWORD attributes;  // as in OpenFile: read-only holds for everyone
+  if (Attributes(path, &attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Fail(kErrorAccessDenied, path);
   if (!DeleteFileW(WideFromAnsi(path).c_str())) return LastWin32Error(path);
   return Status::Ok();
 }

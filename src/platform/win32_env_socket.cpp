@@ -1,7 +1,5 @@
 // Win32Env: TCP streams through Winsock.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,6 +1,6 @@
 // Win32Env: last error, threads, clock and pauses, operating-system facts, locale formats,
 // names, random numbers, environment variables.
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include <mutex>
 #include <random>

@@ -1,7 +1,6 @@
 #include "platform/win32_error.h"
 
-#include <winsock2.h>
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include "platform/env.h"
 

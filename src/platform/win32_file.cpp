@@ -1,6 +1,6 @@
 #include "platform/win32_file.h"
 
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // PageBuffer on Windows: committed pages from VirtualAlloc, which become resident as they are
 // first touched and go back to the system with VirtualFree.
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include <new>
 #include <utility>

@@ -5,7 +5,7 @@
 // The system calls the handler on a thread of its own. For Ctrl+C and Ctrl+Break the handler
 // only passes the request on. For the other events the process ends as soon as the handler
 // returns, so it waits there (Windows allows a few seconds) to give the program time to stop.
-#include <windows.h>
+#include "platform/win32_api.h"
 
 #include <atomic>
 
