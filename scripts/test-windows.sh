@@ -6,7 +6,9 @@
 # Steps: installs the packages (install-deps.sh --windows), builds GoogleTest with the same
 # toolchain from the sources Debian installs under /usr/src/googletest (once, into
 # <build>/deps), configures with cmake/mingw-w64-x86_64.cmake and builds, then runs ctest.
-# Runs at low priority and one job at a time unless JOBS says otherwise.
+# Runs at low priority and one job at a time unless JOBS says otherwise. TARGETS (names of test
+# programs, space-separated) builds and runs only those, e.g.
+#   TARGETS="platform_tests util_test" bash scripts/test.sh --windows
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-windows}
@@ -40,12 +42,26 @@ start=$(date +%s)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DINXBLD_WINDOWS_DEPS_PREFIX="$deps" -DCMAKE_PREFIX_PATH="$deps/prefix" \
   -DINXBLD_BUILD_GUI=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST "$@" >/dev/null
-nice -n 10 cmake --build "$build" -j "$jobs"
+ctest_args=()
+if [[ -n ${TARGETS:-} ]]; then
+  # shellcheck disable=SC2086
+  nice -n 10 cmake --build "$build" -j "$jobs" --target $TARGETS
+  ctest_args+=(-E '_NOT_BUILT$')  # the test programs not asked for
+else
+  nice -n 10 cmake --build "$build" -j "$jobs"
+fi
 built=$(date +%s)
 echo "test-windows: cross build took $((built - start)) s"
 
 cd "$build"
+# One wineserver for the whole run: every test is a process of its own, and starting the
+# server for each costs seconds.
+wineserver -p
+# Wine's own background programs start with the first process; started here, they do not
+# inherit (and hold open) the output pipe of the first test, which ctest would wait for.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
 status=0
-nice -n 10 ctest --output-on-failure ${CTEST_ARGS:-} || status=$?
+nice -n 10 ctest --output-on-failure "${ctest_args[@]}" || status=$?
 echo "test-windows: Wine test run took $(($(date +%s) - built)) s"
 exit $status
