@@ -56,7 +56,7 @@ echo "test-windows: cross build took $((built - start)) s"
 cd "$build"
 # One wineserver for the whole run: every test is a process of its own, and starting the
 # server for each costs seconds.
-wineserver -p
+wineserver -p 2>/dev/null || true  # (already running: it stays)
 # Wine's own background programs start with the first process; started here, they do not
 # inherit (and hold open) the output pipe of the first test, which ctest would wait for.
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
