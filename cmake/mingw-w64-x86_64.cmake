@@ -32,10 +32,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-find_program(INXBLD_WINE NAMES wine wine64)
-if(INXBLD_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${INXBLD_WINE})
-endif()
+# Built programs run under Wine through a wrapper that turns the build machine's absolute paths
+# among their arguments into Wine's Z: paths and keeps Wine in its own prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 
 # Header-only libraries of the build machine that the programs use (CLI11) are reached through
 # a folder of links in the dependency prefix, never through /usr/include as a whole.
