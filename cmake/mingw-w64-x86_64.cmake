@@ -34,7 +34,7 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # Built programs run under Wine through a wrapper that turns the build machine's absolute paths
 # among their arguments into Wine's Z: paths and keeps Wine in its own prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/bin)
 
 # Header-only libraries of the build machine that the programs use (CLI11) are reached through
 # a folder of links in the dependency prefix, never through /usr/include as a whole.
