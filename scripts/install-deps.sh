@@ -24,6 +24,14 @@ if [[ ${1:-} == --profile-oracle ]]; then
   packages+=(wine64 wine g++-mingw-w64-x86-64)
 fi
 
+# The Windows build (scripts/test-windows.sh): the mingw-w64 cross compilers with POSIX threads,
+# libgcrypt for mingw, Wine to run the test programs and the GoogleTest sources to build with
+# them: install-deps.sh --windows.
+if [[ ${1:-} == --windows ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+             mingw-w64-x86-64-dev libgcrypt-mingw-w64-dev wine64 wine googletest)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -378,7 +378,11 @@ void OnFatalSignal(int signal_number, const RawStack& stack) {
   if (entered.exchange(true)) return;
   EngineWork work;
   try {
+#ifdef SIGBUS
     const bool access = signal_number == SIGSEGV || signal_number == SIGBUS;
+#else
+    const bool access = signal_number == SIGSEGV;  // Windows has no bus errors
+#endif
     const uiport::Exception fault(
         "Fatal signal " + std::to_string(signal_number) + (access ? " (access violation)" : ""),
         access ? "EAccessViolation" : "EExternalException");

@@ -23,7 +23,11 @@ DateTime ToDateTime(const std::tm& tm, int milliseconds) {
 
 DateTime LocalDateTime(std::time_t seconds, long nanoseconds) {
   std::tm tm = {};
+#ifdef _WIN32
+  localtime_s(&tm, &seconds);
+#else
   localtime_r(&seconds, &tm);
+#endif
   return ToDateTime(tm, static_cast<int>(nanoseconds / 1000000));
 }
 

@@ -70,8 +70,10 @@ TEST_F(CrashEngineTest, HandledExceptionsReportedOnceWithTheirThrowSiteWhenAsked
   ASSERT_EQ(seen_.size(), 1u);
   EXPECT_EQ(seen_[0].type_name, "inxbld::uiport::Exception");
   EXPECT_EQ(seen_[0].message, "reported once");
+#ifndef _WIN32  // file and line come from the debug information, read on POSIX only
   EXPECT_EQ(seen_[0].first_file, "crash_engine_test.cpp");
   EXPECT_EQ(seen_[0].first_line, g_throw_line);
+#endif
   EXPECT_EQ(seen_[0].thread_id, env_.CurrentThreadId());
 
   // Non-std types are reported too, without an exception object.

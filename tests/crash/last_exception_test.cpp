@@ -34,10 +34,11 @@ class LastExceptionTest : public ::testing::Test {
   std::unique_ptr<install::InstallationFolders> folders_;
 };
 
-[[gnu::noinline]] void Fail(int* line) {
+[[gnu::noinline, maybe_unused]] void Fail(int* line) {
   *line = __LINE__; throw uiport::Exception("lost the table", "EDatabaseGone");
 }
 
+#ifndef _WIN32  // POSIX only: frames with file and line (Windows reports module+offset)
 TEST_F(LastExceptionTest, CaughtExceptionIsLoggedWithTheStackOfItsThrow) {
   int line = 0;
   try {
@@ -57,7 +58,9 @@ TEST_F(LastExceptionTest, CaughtExceptionIsLoggedWithTheStackOfItsThrow) {
             std::string::npos)
       << log;
 }
+#endif
 
+#ifndef _WIN32  // POSIX only: frames with file and line (Windows reports module+offset)
 TEST_F(LastExceptionTest, ThrowsOfTheRuntimeItselfAreRecorded) {
   std::vector<int> empty;
   int line = 0;
@@ -74,6 +77,7 @@ TEST_F(LastExceptionTest, ThrowsOfTheRuntimeItselfAreRecorded) {
   EXPECT_NE(ours, std::string::npos) << log;
   EXPECT_LT(ours, log.find("Forms_E=", event));
 }
+#endif
 
 TEST_F(LastExceptionTest, ThrownDescribableObjectBecomesTheSender) {
   uiport::Form form("TForm1", "MaimInxBld_Unit", "Form1");

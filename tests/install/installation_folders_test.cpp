@@ -194,6 +194,8 @@ TEST(InstallationDefaultsTest, DefaultDatabaseFolderOnWindowsPaths) {
   EXPECT_EQ(BuiltInDefaults('\\').database.database_folder, "\\PROGRAM FILES\\VELORA\\DB\\");
 }
 
+#ifndef _WIN32
+// POSIX only: a program in the root folder "/".
 TEST(InstallationDefaultsTest, AToolInThePosixRootKeepsAnAbsoluteDatabaseFolder) {
   platform::TestEnv env;
   env.SetExecutableFileName("/VlrBldInx");
@@ -202,6 +204,7 @@ TEST(InstallationDefaultsTest, AToolInThePosixRootKeepsAnAbsoluteDatabaseFolder)
   EXPECT_EQ(folders.GetProgramFolder(), "/");
   EXPECT_EQ(folders.GetDBFolder(), "/DB");
 }
+#endif
 
 }  // namespace
 }  // namespace inxbld::install

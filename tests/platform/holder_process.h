@@ -4,15 +4,103 @@
 // Test-only; not thread-safe.
 #pragma once
 
+#include <string>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// Env's methods of these names must keep them.
+#undef DeleteFile
+#undef MoveFile
+#undef LoadLibrary
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
-
 extern char** environ;
+#endif
 
 namespace inxbld::testing {
+
+#ifdef _WIN32
+
+// Windows: CreateProcess with the two ends of anonymous pipes as the holder's stdin and stdout.
+class HolderProcess {
+ public:
+  HolderProcess(const std::string& path, const std::string& access, const std::string& share,
+                const std::string& lock_offset = "") {
+    SECURITY_ATTRIBUTES inherit = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in_read, out_write;
+    if (!CreatePipe(&in_read, &stdin_, &inherit, 0)) return;
+    if (!CreatePipe(&stdout_, &out_write, &inherit, 0)) {
+      CloseHandle(in_read);
+      return;
+    }
+    // Only the child's ends are inherited.
+    SetHandleInformation(stdin_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(stdout_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_read;
+    si.hStdOutput = out_write;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::string command = Quoted(PLATFORM_HOLDER) + " " + Quoted(path) + " " + access + " " +
+                          share + " 60" + (lock_offset.empty() ? "" : " " + lock_offset);
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                       &pi)) {
+      CloseHandle(pi.hThread);
+      process_ = pi.hProcess;
+    }
+    CloseHandle(in_read);
+    CloseHandle(out_write);
+  }
+  ~HolderProcess() { Release(); }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+
+  const std::string& answer() {
+    if (stdout_ != nullptr) {
+      char c;
+      DWORD n = 0;
+      while (ReadFile(stdout_, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+        if (c != '\r') answer_ += c;
+      }
+      CloseHandle(stdout_);
+      stdout_ = nullptr;
+    }
+    return answer_;
+  }
+
+  void Release() {
+    if (stdout_ != nullptr) CloseHandle(stdout_);
+    stdout_ = nullptr;
+    if (stdin_ != nullptr) CloseHandle(stdin_);
+    stdin_ = nullptr;
+    if (process_ != nullptr) {
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+    }
+    process_ = nullptr;
+  }
+
+ private:
+  static std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+  HANDLE process_ = nullptr;
+  HANDLE stdin_ = nullptr;
+  HANDLE stdout_ = nullptr;
+  std::string answer_;
+};
+
+#else
 
 class HolderProcess {
  public:
@@ -72,5 +160,7 @@ class HolderProcess {
   int stdout_ = -1;
   std::string answer_;
 };
+
+#endif
 
 }  // namespace inxbld::testing

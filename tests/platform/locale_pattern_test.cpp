@@ -86,6 +86,8 @@ TEST(LocaleFormats, FromLocaleTexts) {
   }
 }
 
+#ifndef _WIN32
+// POSIX only: the locale comes from the environment there; Windows reads the user's settings.
 TEST(LocaleFormats, TheCLocaleGivesUsableFormats) {
   const char* saved = std::getenv("LC_ALL");
   const std::string previous = saved != nullptr ? saved : "";
@@ -106,6 +108,19 @@ TEST(LocaleFormats, TheCLocaleGivesUsableFormats) {
   EXPECT_EQ(f.decimal_separator, ".");
   EXPECT_EQ(f.thousands_separator, ",");
 }
+#else
+TEST(LocaleFormats, TheUsersSettingsGiveWindowsStylePatterns) {
+  const LocaleFormats f = Env::Default()->GetLocaleFormats();
+  EXPECT_NE(f.short_date.find('y'), std::string::npos) << f.short_date;
+  EXPECT_NE(f.long_date.find('d'), std::string::npos) << f.long_date;
+  EXPECT_NE(f.long_time.find('m'), std::string::npos) << f.long_time;
+  EXPECT_NE(f.short_time.find('m'), std::string::npos) << f.short_time;
+  EXPECT_EQ(f.short_time.find('s'), std::string::npos) << f.short_time;
+  EXPECT_FALSE(f.date_separator.empty());
+  EXPECT_FALSE(f.time_separator.empty());
+  EXPECT_FALSE(f.decimal_separator.empty());
+}
+#endif
 
 }  // namespace
 }  // namespace inxbld::platform

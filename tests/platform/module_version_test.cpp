@@ -4,7 +4,9 @@
 #include <random>
 #include <string>
 
+#ifndef _WIN32
 #include "platform/elf_version.h"
+#endif
 #include "platform/env.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +24,11 @@ TEST(ModuleNames, ExecutableAndModuleOfTheRunningTest) {
   Env* env = Env::Default();
   const std::string exe = env->ExecutableFileName();
   ASSERT_FALSE(exe.empty());
+#ifdef _WIN32
+  EXPECT_EQ(exe.substr(1, 2), ":\\") << exe;  // a full path with its drive
+#else
   EXPECT_EQ(exe.front(), '/');
+#endif
   EXPECT_NE(exe.find("platform_tests"), std::string::npos) << exe;
   // The platform code is linked into this executable, so the module is the executable.
   EXPECT_EQ(env->ModuleFileName(), exe);
@@ -48,8 +54,13 @@ TEST(SharedLibraries, MissingLibraryOrSymbolSetsTheLastError) {
   EXPECT_EQ(s.code(), kErrorModNotFound);
   EXPECT_NE(s.message().find(missing), std::string::npos);
   EXPECT_EQ(env->LastError(), kErrorModNotFound);
+#ifdef _WIN32
+  constexpr uint32_t kNotALibrary = 193;  // the system's "not a valid Win32 application"
+#else
+  constexpr uint32_t kNotALibrary = kErrorModNotFound;
+#endif
   EXPECT_EQ(env->LoadLibrary(dir.WriteFile("text.so", "not a library"), &lib).code(),
-            kErrorModNotFound);
+            kNotALibrary);
 
   ASSERT_TRUE(env->LoadLibrary(PLATFORM_STAMPED_LIBRARY, &lib).ok());
   env->SetLastError(0);
@@ -63,8 +74,18 @@ TEST(FileVersion, StampedFilesGiveTheirNumbers) {
   EXPECT_TRUE(SameNumbers(env->GetFileVersion(PLATFORM_STAMPED_LIBRARY), 5, 6, 7, 8));
 }
 
-// The stamped holder with its record renamed away or its magic spoilt.
+// The stamped holder with its record renamed away or its magic spoilt. On Windows both spoil
+// the signature of the resource's fixed part, without which the numbers mean nothing.
 std::string Unstamped(std::string image, bool spoil_magic) {
+#ifdef _WIN32
+  (void)spoil_magic;
+  const std::string signature("\xBD\x04\xEF\xFE", 4);
+  for (size_t at = image.find(signature); at != std::string::npos;
+       at = image.find(signature, at + 1)) {
+    image[at] = 'X';
+  }
+  return image;
+#endif
   const std::string name(".fileversion\0", 13), magic = "FILEVER1";
   const std::string& find = spoil_magic ? magic : name;
   for (size_t at = image.find(find); at != std::string::npos; at = image.find(find, at + 1)) {
@@ -88,6 +109,8 @@ TEST(FileVersion, FilesWithoutARecordGiveEmptyNumbers) {
 
 // Every prefix of a stamped file and random damage to its headers must give either the
 // right numbers or empty ones, never a crash (the sanitizer build checks the reads).
+#ifndef _WIN32
+// POSIX only: the ELF version record; Windows reads VERSIONINFO resources through the system.
 TEST(FileVersion, TruncatedOrDamagedImagesAreHandled) {
   const std::string image = ReadWholeFile(PLATFORM_HOLDER);
   ASSERT_GT(image.size(), 1000u);
@@ -112,6 +135,7 @@ TEST(FileVersion, TruncatedOrDamagedImagesAreHandled) {
     for (size_t at : spots) damaged[at] = image[at];
   }
 }
+#endif
 
 }  // namespace
 }  // namespace inxbld::platform

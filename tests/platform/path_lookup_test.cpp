@@ -64,7 +64,13 @@ TEST_F(FindCaseInsensitiveTest, ResolvesEveryComponent) {
       {"data/dbsys", "Data/DBSys"},
   };
   for (const Case& c : cases) {
+#ifdef _WIN32
+    // The disk ignores letter case itself: every spelling exists and comes back as asked.
+    EXPECT_EQ(env->FindCaseInsensitive(dir.Path(c.asked)), dir.Path(c.asked)) << c.asked;
+    EXPECT_TRUE(env->FileExists(dir.Path(c.asked))) << c.asked;
+#else
     EXPECT_EQ(env->FindCaseInsensitive(dir.Path(c.asked)), dir.Path(c.found)) << c.asked;
+#endif
   }
 }
 
@@ -75,6 +81,8 @@ TEST_F(FindCaseInsensitiveTest, MissingNameComesBackUnchanged) {
   EXPECT_EQ(env->FindCaseInsensitive(""), "");
 }
 
+#ifndef _WIN32
+// POSIX only: on Windows two names that differ only in letter case cannot both exist.
 TEST_F(FindCaseInsensitiveTest, ExactNameWinsOverOtherCases) {
   dir.WriteFile("Data/orders.adt", "");
   EXPECT_EQ(env->FindCaseInsensitive(dir.Path("Data/orders.adt")), dir.Path("Data/orders.adt"));
@@ -82,6 +90,7 @@ TEST_F(FindCaseInsensitiveTest, ExactNameWinsOverOtherCases) {
   // Neither spelling asked: the smallest name is taken, the same every time.
   EXPECT_EQ(env->FindCaseInsensitive(dir.Path("Data/ORDERS.adt")), dir.Path("Data/Orders.ADT"));
 }
+#endif
 
 }  // namespace
 }  // namespace inxbld::platform

@@ -7,14 +7,13 @@
 //                     end of file (the test closes its end of the pipe) or SECONDS have passed;
 //   "refused <code>"  the open or the lock failed with that error code; the process exits.
 // The build stamps this executable with a version record for the version-reading tests.
-#include <unistd.h>
-
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/env.h"
 
@@ -36,7 +35,11 @@ int main(int argc, char** argv) {
                           : share_text == "denywrite" ? ShareMode::kDenyWrite
                                                       : ShareMode::kShared;
   // A safety net: a forgotten holder never outlives its test by much.
-  alarm(static_cast<unsigned>(std::atoi(argv[4])));
+  const int seconds = std::atoi(argv[4]);
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    std::_Exit(1);
+  }).detach();
 
   std::unique_ptr<File> file;
   auto status = Env::Default()->OpenFile(argv[1], access, share, Disposition::kOpenExisting, &file);
@@ -49,7 +52,7 @@ int main(int argc, char** argv) {
   std::printf("holding\n");
   std::fflush(stdout);
   char buf[64];
-  while (read(STDIN_FILENO, buf, sizeof buf) > 0) {
+  while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
   }
   return 0;
 }

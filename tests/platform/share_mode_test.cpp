@@ -138,10 +138,11 @@ TEST_F(InUseTest, FileHeldByAnotherProcessRefusesOpenDeleteAndMoveUntilItExits) 
   // CreateAlways must not truncate a file that it may not open.
   EXPECT_EQ(env->OpenFile(path, RW, kShared, Disposition::kCreateAlways, &f).code(),
             kErrorSharingViolation);
-  EXPECT_EQ(ReadWholeFile(path), "index");
   EXPECT_TRUE(env->FileExists(path));
 
   other.Release();
+  // Read once the holder is gone: on Windows its exclusive open refuses every reader.
+  EXPECT_EQ(ReadWholeFile(path), "index");
   EXPECT_TRUE(env->OpenFile(path, R, kExclusive, Disposition::kOpenExisting, &f).ok());
   f.reset();
   EXPECT_TRUE(env->MoveFile(path, dir.Path("moved.adi")).ok());

@@ -4,7 +4,13 @@
 
 #include "platform/env.h"
 
-extern "C" __attribute__((visibility("default"))) const char* platform_test_module_name() {
+#ifdef _WIN32
+#define PLATFORM_TEST_EXPORT __declspec(dllexport)
+#else
+#define PLATFORM_TEST_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" PLATFORM_TEST_EXPORT const char* platform_test_module_name() {
   static const std::string name = inxbld::platform::Env::Default()->ModuleFileName();
   return name.c_str();
 }

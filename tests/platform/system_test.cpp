@@ -76,7 +76,11 @@ TEST(SystemFacts, OsVersionAndNames) {
   const OsVersion os = env->GetOsVersion();
   EXPECT_EQ(os.platform_id, 2u);
   EXPECT_GT(os.major, 0u);
+#ifdef _WIN32
+  EXPECT_GE(os.major, 5u);  // the kernel's own numbers, whatever the program's manifest says
+#else
   EXPECT_EQ(os.service_pack, "Linux");
+#endif
 
   const std::string user = env->UserName();
   EXPECT_FALSE(user.empty());

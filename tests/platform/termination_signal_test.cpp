@@ -4,9 +4,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace inxbld::platform {
 namespace {
 
+#ifdef _WIN32
+// Windows: a console control event reaches the handler on a thread of the system's and is
+// taken by the wait; the process goes on.
+TEST(TerminationSignal, AConsoleBreakIsTakenByTheWait) {
+  ASSERT_TRUE(BlockTerminationSignals().ok());
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) GTEST_SKIP() << "no console to signal";
+  EXPECT_EQ(WaitForTerminationSignal(), "SIGTERM");
+}
+#else
 TEST(TerminationSignal, ABlockedRequestIsTakenByTheWait) {
   ASSERT_TRUE(BlockTerminationSignals().ok());
   for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
@@ -16,6 +29,7 @@ TEST(TerminationSignal, ABlockedRequestIsTakenByTheWait) {
     EXPECT_EQ(WaitForTerminationSignal(), name);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace inxbld::platform

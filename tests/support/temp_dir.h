@@ -3,6 +3,7 @@
 // Small file helpers read and write whole files there. Test-only; not thread-safe.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +41,17 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // The full path of name inside the folder ("a/b" for nested names).
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  // The full path of name inside the folder ("a/b" for nested names). On Windows with
+  // backslashes throughout, as the system itself spells paths there.
+  std::string Path(const std::string& name) const {
+#ifdef _WIN32
+    std::string full = path_ + "\\" + name;
+    std::replace(full.begin(), full.end(), '/', '\\');
+    return full;
+#else
+    return path_ + "/" + name;
+#endif
+  }
 
   // Writes content to name (created or replaced); returns its full path.
   std::string WriteFile(const std::string& name, const std::string& content) const {

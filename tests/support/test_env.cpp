@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/posix_error.h"
+#include "platform/last_error.h"
 
 namespace inxbld::platform {
 
