@@ -27,6 +27,7 @@
 #include "log/event_service.h"
 #include "support/test_env.h"
 #include "support/temp_dir.h"
+#include "support/text_order.h"
 #include "uiport/form_registry.h"
 #include "uiport/recording_user_interface.h"
 
@@ -89,14 +90,7 @@ class InstallationFixture : public ::testing::Test {
     return inxbld::testing::ReadWholeFile(dir_.Path("Logs/UserLog_VlrBldInx.TXT"));
   }
   void ExpectLogInOrder(const std::vector<std::string>& texts) const {
-    const std::string log = Log();
-    size_t at = 0;
-    for (const auto& text : texts) {
-      const size_t found = log.find(text, at);
-      ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << text
-                                          << "\n--- log ---\n" << log;
-      at = found + text.size();
-    }
+    inxbld::testing::ExpectTextsInOrder(Log(), texts);
   }
   std::vector<std::string> Errors() const {
     return ui_.Texts(uiport::UiEvent::Kind::kErrorMessage);

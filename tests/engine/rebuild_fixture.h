@@ -17,6 +17,7 @@
 #include "log/event_service.h"
 #include "support/test_env.h"
 #include "support/temp_dir.h"
+#include "support/text_order.h"
 #include "uiport/form_registry.h"
 #include "uiport/recording_user_interface.h"
 
@@ -61,14 +62,7 @@ class RebuildFixture : public ::testing::Test {
   // The position of each text in the log, in order; fails the test when one is missing or
   // out of order.
   void ExpectLogInOrder(const std::vector<std::string>& texts) const {
-    const std::string log = Log();
-    size_t at = 0;
-    for (const auto& text : texts) {
-      const size_t found = log.find(text, at);
-      ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << text
-                                          << "\n--- log ---\n" << log;
-      at = found + text.size();
-    }
+    inxbld::testing::ExpectTextsInOrder(Log(), texts);
   }
   size_t LogCount(const std::string& text) const {
     const std::string log = Log();
